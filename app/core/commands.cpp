@@ -1,0 +1,90 @@
+// The shared helpers that the page and the command line both use.
+#include <cmath>
+
+#include "core/args.hpp"
+#include "core/format.hpp"
+#include "core/registry.hpp"
+#include "core/text.hpp"
+
+namespace zf {
+namespace {
+
+// A JSON value as the page's String(value) would write it (numbers the JavaScript way).
+std::string textOf(const Json& v) {
+    if (v.is_null()) return "";
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number()) return fmt::jsString(v.get<double>());
+    if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+    return v.dump();
+}
+
+double numberArg(const Json& a, const char* key) {
+    auto it = a.find(key);
+    if (it == a.end() || it->is_null()) return std::nan("");
+    if (it->is_number()) return it->get<double>();
+    if (it->is_string()) {
+        // JavaScript's Infinity and NaN cannot travel as JSON numbers.
+        const auto& s = it->get_ref<const std::string&>();
+        if (s == "Infinity") return INFINITY;
+        if (s == "-Infinity") return -INFINITY;
+    }
+    return std::nan("");
+}
+
+int digitsArg(const Json& a, const char* key, int fallback) {
+    auto d = args::num(a, key);
+    return d ? static_cast<int>(*d) : fallback;
+}
+
+Json cmdFmtNum(const Json& a) { return Json{{"text", fmt::fmtNum(numberArg(a, "x"))}}; }
+
+Json cmdFixed(const Json& a) {
+    double x = numberArg(a, "x");
+    int d = digitsArg(a, "digits", 0);
+    return Json{{"text", fmt::toFixed(x, d)}};
+}
+
+Json cmdGrouped(const Json& a) {
+    double x = numberArg(a, "x");
+    int mn = digitsArg(a, "min", digitsArg(a, "digits", 0));
+    int mx = digitsArg(a, "max", digitsArg(a, "digits", std::max(mn, 3)));
+    bool device = args::flag(a, "device");
+    return Json{{"text", fmt::grouped(x, mn, mx, device ? fmt::deviceStyle() : fmt::NumberStyle{})}};
+}
+
+Json cmdSetNumberStyle(const Json& a) {
+    auto& style = fmt::deviceStyle();
+    style.group = args::str(a, "group", ",");
+    style.decimal = args::str(a, "decimal", ".");
+    if (style.decimal.empty()) style.decimal = ".";
+    return Json{{"group", style.group}, {"decimal", style.decimal}};
+}
+
+Json cmdCsvSafe(const Json& a) {
+    return Json{{"text", csvSafe(textOf(a.value("value", Json())))}};
+}
+
+Json cmdAddMonths(const Json& a) {
+    auto date = parseDate(args::str(a, "date"));
+    if (!date) date = parseDate(args::str(a, "today"));
+    if (!date) throw UserError("Enter a date as year-month-day, for example 2025-01-31.");
+    double months = numberArg(a, "months");
+    long whole = std::isfinite(months) ? static_cast<long>(std::trunc(months)) : 0;
+    return Json{{"text", formatDate(addMonths(*date, whole))}};
+}
+
+Json cmdEsc(const Json& a) { return Json{{"text", escapeHtml(textOf(a.value("value", Json())))}}; }
+
+Json cmdList(const Json&) { return Json{{"names", Registry::instance().names()}}; }
+
+ZF_COMMAND("fmtNum", cmdFmtNum);
+ZF_COMMAND("toFixed", cmdFixed);
+ZF_COMMAND("fmtGrouped", cmdGrouped);
+ZF_COMMAND("setNumberStyle", cmdSetNumberStyle);
+ZF_COMMAND("zfCsvSafe", cmdCsvSafe);
+ZF_COMMAND("zfAddMonths", cmdAddMonths);
+ZF_COMMAND("esc", cmdEsc);
+ZF_COMMAND("list", cmdList);
+
+}  // namespace
+}  // namespace zf

@@ -1,0 +1,33 @@
+// Small text and date helpers shared by every module.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zf {
+
+// A cell of a CSV file that a spreadsheet will not read as a formula: text beginning with
+// "=", "+", "@", a tab or a carriage return, or "-" followed by anything but a digit, a point or
+// white space, gets an apostrophe in front. The caller doubles quotes and adds the enclosing ones.
+std::string csvSafe(const std::string& text);
+// One CSV field: csvSafe, inner quotes doubled, enclosed in double quotes.
+std::string csvField(const std::string& text);
+
+// HTML escaping of & < > " and '.
+std::string escapeHtml(const std::string& text);
+
+struct CivilDate {
+    int y = 1970, m = 1, d = 1;
+};
+bool isLeapYear(int y);
+int daysInMonth(int y, int m);
+// "YYYY-MM-DD" at the start of the text (further characters ignored), a real calendar day.
+std::optional<CivilDate> parseDate(const std::string& text);
+std::string formatDate(const CivilDate& date);
+// Whole months added, the day kept or cut to the last day of the target month.
+CivilDate addMonths(const CivilDate& date, long months);
+// Days since 1970-01-01 and back.
+long daysFromCivil(const CivilDate& date);
+CivilDate civilFromDays(long days);
+
+}  // namespace zf

@@ -1,0 +1,72 @@
+// Browser test helpers: the built page in Debian's Chromium through playwright-core, as a user
+// opens it (file://, a fresh profile per test), with every page error and request recorded.
+import { chromium } from "playwright-core";
+import { existsSync } from "node:fs";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+
+export const PAGE = path.resolve(process.env.ZEFRA_PAGE || "build/ZEFRA-ENGINE.html");
+export const PAGE_URL = pathToFileURL(PAGE).href;
+
+export function chromiumPath() {
+  const candidates = [process.env.ZEFRA_CHROMIUM, "/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"];
+  const found = candidates.find((c) => c && existsSync(c));
+  if (!found) throw new Error("Chromium not found: install Debian's chromium or set ZEFRA_CHROMIUM");
+  return found;
+}
+
+export async function launch() {
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    args: ["--disable-background-networking", "--disable-component-update", "--no-first-run", "--disable-sync", "--disable-gpu"],
+  });
+}
+
+// Opens the app. Options: hash ("tanks"), storage ({key: text} written before the page's
+// scripts run, once), viewport, acceptDownloads. Returns {context, page, errors, requests}.
+export async function openApp(browser, options = {}) {
+  const context = await browser.newContext({
+    viewport: options.viewport || { width: 1280, height: 900 },
+    acceptDownloads: true,
+    hasTouch: !!options.hasTouch,
+    permissions: options.permissions || [],
+  });
+  const errors = [];
+  const requests = [];
+  context.on("request", (req) => {
+    const url = req.url();
+    if (url === PAGE_URL || url.startsWith(PAGE_URL + "#") || url.startsWith(PAGE_URL + "?")) return;
+    if (url.startsWith("data:") || url.startsWith("blob:") || url === "about:srcdoc" || url === "about:blank") return;
+    requests.push(url);
+  });
+  if (options.storage) {
+    await context.addInitScript((entries) => {
+      if (sessionStorage.getItem("zf-test-seeded")) return;
+      sessionStorage.setItem("zf-test-seeded", "1");
+      for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+    }, options.storage);
+  }
+  const page = await context.newPage();
+  page.on("pageerror", (e) => errors.push(String(e && e.stack ? e.stack : e)));
+  page.on("console", (msg) => { if (msg.type() === "error") errors.push("console: " + msg.text()); });
+  await page.goto(PAGE_URL + (options.hash ? "#" + options.hash : ""), { waitUntil: "load" });
+  return { context, page, errors, requests };
+}
+
+// The alert dialog's title and text once it is shown; closes it unless keep is set.
+export async function readAlert(page, { keep = false } = {}) {
+  await page.locator("#zfAlert:not([hidden])").waitFor({ state: "visible", timeout: 5000 });
+  const title = await page.locator("#zfAlertT").textContent();
+  const text = await page.locator("#zfAlertM").textContent();
+  if (!keep) await page.click("#zfAlertOk");
+  return { title, text };
+}
+
+// Every key of local storage with its text.
+export async function storageDump(page) {
+  return page.evaluate(() => {
+    const out = {};
+    for (let i = 0; i < localStorage.length; i++) { const k = localStorage.key(i); out[k] = localStorage.getItem(k); }
+    return out;
+  });
+}
