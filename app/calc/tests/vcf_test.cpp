@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "calc/vcf.hpp"
+
+namespace {
+
+using namespace zf::vcf;
+
+TEST(Table54B, PublishedValuesAndWorkedFigures) {
+    struct Case { double rho, t, vcf; };
+    const Case cases[] = {
+        {990.3, 34, 0.9870}, {800.0, -20, 1.0322}, {710.0, -40, 1.0700},
+        {988.5, 45, 0.9794}, {975.0, 40, 0.9825}, {975.0, 50, 0.9755}, {975.0, -10, 1.0173},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(vcf54B(c.rho, c.t).vcf, c.vcf) << c.rho << " @ " << c.t;
+    EXPECT_NEAR(vcf54B(988.5, 45).alpha, 6.8320e-4, 5e-9);
+    for (double rho : {650.0, 780.0, 800.0, 838.3127, 991.0, 1100.0}) EXPECT_EQ(vcf54B(rho, 15).vcf, 1.0) << rho;
+}
+
+TEST(Table54B, BandEdgesPickTheirConstants) {
+    struct Case { double rho, alpha; };
+    const Case cases[] = {
+        {838.3127, 186.9696 / (838.3127 * 838.3127) + 0.4862 / 838.3127},
+        {838.3126, 594.5418 / (838.3126 * 838.3126)},
+        {787.5195, 594.5418 / (787.5195 * 787.5195)},
+        {787.5194, 2680.3206 / (787.5194 * 787.5194) - 0.00336312},
+        {770.352, 2680.3206 / (770.352 * 770.352) - 0.00336312},
+        {770.3519, 346.4228 / (770.3519 * 770.3519) + 0.4388 / 770.3519},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(alpha54B(c.rho), c.alpha) << c.rho;
+}
+
+TEST(Table54B, GramsPerMillilitreAreConverted) {
+    auto r = vcf54B(0.9885, 45);
+    EXPECT_DOUBLE_EQ(r.rho, 988.5);
+    EXPECT_DOUBLE_EQ(r.vcf, 0.9794);
+    EXPECT_DOUBLE_EQ(vcf54B(2, 45).rho, 2);  // 2 is not below 2: taken as kg/m³
+    EXPECT_FALSE(std::isfinite(vcf54B(0, 30).alpha));
+    EXPECT_FALSE(std::isfinite(vcf54B(std::nan(""), 30).vcf));
+}
+
+TEST(Table54B, VcfIsRoundedHalfUpToFourDecimals) {
+    EXPECT_DOUBLE_EQ(roundVcf(0.98765), 0.9877);
+    EXPECT_DOUBLE_EQ(roundVcf(0.987649999), 0.9876);
+    EXPECT_DOUBLE_EQ(roundVcf(1.00005), 1.0001);
+}
+
+TEST(WeightFactor, AirCorrection) {
+    EXPECT_NEAR(wcf(988.5), 0.9874, 1e-12);
+    // 850 m³ of 988.5 at 45 °C: the figures a bunker survey reads.
+    double v15 = 850.0 * vcf54B(988.5, 45).vcf;
+    EXPECT_NEAR(v15, 832.490, 5e-4);
+    EXPECT_NEAR(v15 * wcf(988.5), 822.001, 5e-4);
+    EXPECT_NEAR(v15 * 988.5 / 1000, 822.916, 5e-4);
+}
+
+TEST(DensityCheck, KilogramsPerCubicMetreOrGramsPerMillilitre) {
+    for (double ok : {610.0, 991.0, 1100.0, 0.61, 0.9885, 1.1}) EXPECT_TRUE(densOk(ok)) << ok;
+    for (double bad : {609.9, 1100.1, 0.6, 1.11, 0.0, -991.0, 5.0, std::nan(""), double(INFINITY)})
+        EXPECT_FALSE(densOk(bad)) << bad;
+}
+
+TEST(TankCorrection, ContentsPickTheTableAndTheWindow) {
+    auto lo = tankVcf("LO", 890, 40);
+    ASSERT_TRUE(lo);
+    EXPECT_EQ(lo->table, "54D");
+    EXPECT_DOUBLE_EQ(lo->vcf, 0.9823);
+    EXPECT_DOUBLE_EQ(lo->alpha, 0.6278 / 890);
+    EXPECT_DOUBLE_EQ(lo->dt, 25);
+    for (const char* code : {"FO", "DO"}) {
+        auto r = tankVcf(code, 988.5, 45);
+        ASSERT_TRUE(r) << code;
+        EXPECT_EQ(r->table, "54B");
+        EXPECT_DOUBLE_EQ(r->vcf, 0.9794);
+    }
+    EXPECT_TRUE(tankVcf("FO", 600, -20));
+    EXPECT_TRUE(tankVcf("FO", 1100, 150));
+    struct Off { const char* code; double rho, t; };
+    const Off off[] = {
+        {"OT", 988.5, 45}, {"", 988.5, 45}, {"FO", 0.9885, 45}, {"FO", 599.9, 45},
+        {"FO", 1100.1, 45}, {"FO", 988.5, 151}, {"LO", 890, -20.5}, {"DO", std::nan(""), 30},
+    };
+    for (const auto& c : off) EXPECT_FALSE(tankVcf(c.code, c.rho, c.t)) << c.code << " " << c.rho << " " << c.t;
+}
+
+TEST(Density15, HydrometerReadingSolvedBackwards) {
+    double rho = density15FromObserved(960.4, 50);
+    EXPECT_NEAR(rho, 984.2, 0.05);
+    EXPECT_DOUBLE_EQ(vcf54B(rho, 50).vcf, 0.9758);
+    EXPECT_DOUBLE_EQ(density15FromObserved(850, 15), 850);
+}
+
+}  // namespace
