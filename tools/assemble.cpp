@@ -13,6 +13,9 @@
 //   core                       where the WebAssembly core (CORE_JS) is placed among the scripts
 //   data NAME GLOB [gzip]      a content block: the files' text (JSON arrays are concatenated),
 //                              as <script type="application/json"> or, with gzip, base64 of gzip
+//   data * GLOB [gzip]         one block per file, named after the file without its extension
+//                              (tables.json -> id zfdata-tables); JSON files are checked and
+//                              written compactly
 // Every page of the table whose section no html file provides gets a section saying that the
 // module is not available yet, so that navigation works on every page.
 #include <fnmatch.h>
@@ -252,6 +255,42 @@ int main(int argc, char** argv) {
                 again >> k >> n >> pattern >> mode;
                 auto files = fresh(pattern);
                 if (files.empty()) continue;
+                auto block = [&](const std::string& name, std::string text, bool json) {
+                    if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                               "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") !=
+                                            std::string::npos)
+                        throw std::runtime_error("manifest line " + std::to_string(lineNo) +
+                                                 ": block name \"" + name + "\" is not a plain name");
+                    if (json && mode != "gzip") {
+                        // Inside JSON a '<' can only stand in a string, where \u003c reads the same.
+                        std::string safe;
+                        for (char c : text) safe += c == '<' ? std::string("\\u003c") : std::string(1, c);
+                        text = std::move(safe);
+                    } else if (mode != "gzip") {
+                        text = scriptSafe(text);
+                    }
+                    if (mode == "gzip")
+                        scripts += "<script type=\"application/octet-stream\" id=\"zfdata-" + name +
+                                   "\" data-gzip=\"1\">" + base64(gzip(text)) + "</script>\n";
+                    else
+                        scripts += "<script type=\"application/json\" id=\"zfdata-" + name + "\">" +
+                                   text + "</script>\n";
+                };
+                if (n == "*") {
+                    for (const auto& f : files) {
+                        std::string text = readFile(f);
+                        bool json = f.extension() == ".json";
+                        if (json) {
+                            try {
+                                text = Json::parse(text).dump();
+                            } catch (const Json::exception& e) {
+                                throw std::runtime_error(f.string() + ": " + e.what());
+                            }
+                        }
+                        block(f.stem().string(), text, json);
+                    }
+                    continue;
+                }
                 std::string text;
                 if (files.size() == 1) {
                     text = readFile(files[0]);
@@ -264,12 +303,7 @@ int main(int argc, char** argv) {
                     }
                     text = all.dump();
                 }
-                if (mode == "gzip")
-                    scripts += "<script type=\"application/octet-stream\" id=\"zfdata-" + n +
-                               "\" data-gzip=\"1\">" + base64(gzip(text)) + "</script>\n";
-                else
-                    scripts += "<script type=\"application/json\" id=\"zfdata-" + n + "\">" +
-                               scriptSafe(text) + "</script>\n";
+                block(n, text, false);
             } else {
                 throw std::runtime_error("manifest line " + std::to_string(lineNo) +
                                          ": unknown kind " + kind);

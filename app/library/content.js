@@ -1,0 +1,39 @@
+// The reference tables packed into the page: zfContent("alarms") -> the parsed array of
+// app/library/content/alarms.json. Blocks are decoded on first use and kept; a compressed block
+// is base64 of gzip, inflated with fflate. A table the page does not carry reads as [].
+var zfContent = (function () {
+  var cache = Object.create(null);
+
+  function base64Bytes(text) {
+    var bin = atob(text.replace(/\s+/g, ""));
+    var bytes = new Uint8Array(bin.length);
+    for (var i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+    return bytes;
+  }
+
+  function decode(el) {
+    if (el.getAttribute("data-gzip") !== "1") return JSON.parse(el.textContent);
+    var bytes = fflate.gunzipSync(base64Bytes(el.textContent));
+    return JSON.parse(new TextDecoder("utf-8").decode(bytes));
+  }
+
+  function zfContent(name) {
+    if (name in cache) return cache[name];
+    var el = document.getElementById("zfdata-" + name);
+    var value = [];
+    if (el) {
+      try {
+        value = decode(el);
+      } catch (e) {
+        throw new Error("The content table " + name + " in this page is damaged: " + e.message);
+      }
+    }
+    cache[name] = value;
+    return value;
+  }
+
+  zfContent.has = function (name) {
+    return !!document.getElementById("zfdata-" + name);
+  };
+  return zfContent;
+})();
