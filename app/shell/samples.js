@@ -17,3 +17,10 @@ function zfPageClear(id) {
   zfSyncPills();
   zfMaybe("zfGuardRecheckSoon");
 }
+// The data of a backup without what a sample put on screen: {data: a copy, held: whether anything
+// was held back}. No sample sets aside the user's data yet, so the copy is the data as it stands.
+function zfRealData(data) {
+  var copy = {};
+  for (var k in data) if (Object.prototype.hasOwnProperty.call(data, k)) copy[k] = data[k];
+  return { data: copy, held: false };
+}
