@@ -46,9 +46,16 @@ var zfCore = (function () {
     return mod.UTF8ToString(mod._zf_fmt(kind, x, digits | 0, maxDigits == null ? digits | 0 : maxDigits | 0));
   }
 
+  // A plain C export of the core ("zf_vcf54b" -> Module._zf_vcf54b) for hot paths; null when absent.
+  function fn(name) {
+    var f = mod && mod["_" + name];
+    return typeof f === "function" ? f : null;
+  }
+
   return {
     call: call,
     fmt: fmt,
+    fn: fn,
     ready: !!mod,
     error: loadError,
     names: function () { var r = call("list", {}); return r.ok ? r.names : []; }
