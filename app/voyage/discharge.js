@@ -1,0 +1,180 @@
+// MARPOL discharge checker page: reads the form, asks the core for the verdicts and draws them.
+var zfDisSample, zfDisClear, zfDisEval, zfDisDetect, zfDisParse;
+(function () {
+  var KEY = "zefra_engine_discharge_v1";
+  var POS_HELP = "Type latitude and longitude, e.g. 35-40.5N and 018-20.0E, or decimal degrees (south and west negative).";
+  var last = null;      // the last evaluation shown, for copy and print
+  var filling = false;  // true while the sample fills the form
+
+  // Evaluates an input object {lat, lon, area, land, spd, route, ice, type, gt, ows, stp, np}.
+  zfDisEval = function (inputs) { return zfCore.call("disEval", inputs || {}); };
+  // The suggested area id for a position in decimal degrees; null when it is not a position.
+  zfDisDetect = function (lon, lat) {
+    var r = zfCore.call("disDetect", { lon: Number(lon), lat: Number(lat) });
+    return r.ok ? r.area : null;
+  };
+  // Decimal degrees from a typed latitude or longitude, or null.
+  zfDisParse = function (text, isLatitude) {
+    var r = zfCore.call("disParse", { text: text == null ? "" : String(text), isLatitude: !!isLatitude });
+    return r.ok && typeof r.value === "number" ? r.value : null;
+  };
+
+  var page = document.getElementById("discharge");
+  if (!page) return;
+  var $ = function (id) { return document.getElementById(id); };
+  var setup = zfCore.call("disSetup", {});
+  if (!setup.ok) return;
+  var areaById = {};
+  setup.areas.forEach(function (a) { areaById[a.id] = a; });
+
+  function options(id, list) {
+    $(id).innerHTML = list.map(function (o) { return '<option value="' + esc(o.id) + '">' + esc(o.text || o.name) + "</option>"; }).join("");
+  }
+  function pick(id, value) {
+    var sel = $(id);
+    for (var i = 0; i < sel.options.length; i++) if (sel.options[i].value === value) { sel.value = value; return; }
+    sel.selectedIndex = 0;
+  }
+  function inputs() {
+    var o = {};
+    ["lat", "lon", "area", "land", "spd", "route", "ice", "type", "gt", "ows", "stp", "np"].forEach(function (k) {
+      o[k] = $("dis" + k.charAt(0).toUpperCase() + k.slice(1)).value;
+    });
+    return o;
+  }
+  function stored() {
+    var s = zfStoreGet(KEY, {});
+    return s && typeof s === "object" && !Array.isArray(s) ? s : {};
+  }
+  function save() {
+    if (filling) return true;
+    var i = inputs();
+    return zfStoreSet(KEY, { type: i.type, gt: i.gt, ows: i.ows, stp: i.stp, np: i.np });
+  }
+  function fillShip(s) {
+    pick("disType", String(s.type || ""));
+    $("disGt").value = s.gt == null ? "" : String(s.gt);
+    pick("disOws", String(s.ows || ""));
+    pick("disStp", String(s.stp || ""));
+    pick("disNp", String(s.np || ""));
+  }
+  // The ice field, the Baltic certificate field and the area note follow the area and ship type.
+  function areaFields() {
+    var a = areaById[$("disArea").value] || setup.areas[0];
+    $("disIceF").hidden = !a.polar;
+    $("disNpF").hidden = !(a.annex4 && $("disType").value === "pax");
+    $("disAreaNote").textContent = a.note;
+    $("disAreaNote").hidden = !a.note;
+  }
+
+  function verdictHtml(v) {
+    var list = function (xs) { return xs.length ? "<ul>" + xs.map(function (x) { return "<li>" + esc(x) + "</li>"; }).join("") + "</ul>" : ""; };
+    return '<div class="dis-item ' + esc(v.st) + '"><div class="dis-head"><span class="dis-badge ' + esc(v.st) + '">' + esc(v.badge) +
+      "</span>" + (v.mine ? '<span class="dis-mine">your system</span>' : "") + "<b>" + esc(v.item) + "</b></div>" + list(v.why) +
+      "<details><summary>Conditions and record</summary>" + list(v.need) + '<p class="dis-rec">' + esc(v.rec) + "</p></details></div>";
+  }
+  function draw(r) {
+    $("disResTag").textContent = r.tag;
+    $("disSum").innerHTML = '<div class="dis-tiles">' + r.summary.tiles.map(function (t) {
+      return '<div class="dis-tile ' + esc(t.st) + '"><small>' + esc(t.cap) + "</small><b>" + esc(t.text) + "</b></div>";
+    }).join("") + '</div><p class="dis-count">' + esc(r.summary.text) + "</p>";
+    $("disOil").innerHTML = r.oil.map(verdictHtml).join("");
+    $("disSew").innerHTML = r.sew.map(verdictHtml).join("");
+    $("disGar").innerHTML = r.gar.map(verdictHtml).join("");
+    $("disNotes").innerHTML = r.notes.map(function (n) {
+      return '<div class="orb-ck info"><span class="orb-b">i</span><span>' + esc(n) + "</span></div>";
+    }).join("");
+    $("disResCard").hidden = false;
+  }
+  // Evaluates and draws; false when the inputs were refused (the alert says why).
+  function evaluate(scroll) {
+    var r = zfDisEval(inputs());
+    if (!r.ok) { alert(r.message); return false; }
+    last = r;
+    draw(r);
+    if (scroll) $("disResCard").scrollIntoView({ behavior: "smooth", block: "start" });
+    return true;
+  }
+  function refresh() { if (!$("disResCard").hidden) evaluate(false); }
+
+  function check() {
+    if (!save()) zfToast("The ship inputs could not be saved — this browser's storage is full or blocked.");
+    var r = zfDisEval(inputs());
+    if (!r.ok) { alert(r.message); return; }
+    if (r.land == null) {
+      zfConfirm({ title: "Distance from land", text: "Type the distance from the nearest land in NM (from the ECDIS or chart). Most discharge rules depend on it.", ok: "OK", cancel: "Close" });
+      return;
+    }
+    evaluate(true);
+  }
+  function detect() {
+    var r = zfCore.call("disSuggest", { lat: $("disLat").value, lon: $("disLon").value });
+    if (!r.ok) { zfConfirm({ title: "Check the position", text: POS_HELP, ok: "OK", cancel: "Close" }); return; }
+    pick("disArea", r.area);
+    areaFields();
+    zfSyncPills(page);
+    zfToast(r.notice);
+    refresh();
+  }
+  function copy() {
+    if (!last) { alert("Check the discharges first."); return; }
+    var t = last.copy;
+    var fallback = function () { window.prompt("Copy:", t); };
+    try {
+      if (!navigator.clipboard || !navigator.clipboard.writeText) { fallback(); return; }
+      navigator.clipboard.writeText(t).then(function () { zfToast("Summary copied."); }, fallback);
+    } catch (e) { fallback(); }
+  }
+  function report() {
+    if (!last || typeof zfReport !== "function") { alert("Check the discharges first."); return; }
+    zfReport(last.report);
+  }
+
+  zfDisSample = function () {
+    filling = true;
+    try {
+      $("disLat").value = "35-40.0N";
+      $("disLon").value = "018-20.0E";
+      pick("disArea", "med");
+      $("disLand").value = "10";
+      $("disSpd").value = "12.5";
+      pick("disRoute", "enroute");
+      $("disIce").value = "";
+      fillShip({ type: "cargo", gt: "33000", ows: "full", stp: "stp", np: "no" });
+      areaFields();
+      zfSyncPills(page);
+      evaluate(false);
+    } finally { filling = false; }
+  };
+  zfDisClear = function () {
+    fillShip(stored());
+    ["disLat", "disLon", "disLand", "disSpd", "disIce"].forEach(function (id) { $(id).value = ""; });
+    pick("disArea", "open");
+    pick("disRoute", "enroute");
+    areaFields();
+    $("disResCard").hidden = true;
+    last = null;
+  };
+
+  // ---- Start
+  options("disArea", setup.areas);
+  options("disRoute", setup.route);
+  options("disType", setup.type);
+  options("disOws", setup.ows);
+  options("disStp", setup.stp);
+  options("disNp", setup.np);
+  fillShip(stored());
+  areaFields();
+
+  ["disArea", "disType"].forEach(function (id) {
+    $(id).addEventListener("change", function () { areaFields(); save(); refresh(); });
+  });
+  ["disLand", "disSpd", "disRoute", "disIce", "disGt", "disOws", "disStp", "disNp"].forEach(function (id) {
+    $(id).addEventListener("change", function () { save(); refresh(); });
+  });
+  $("disDetect").addEventListener("click", detect);
+  $("disCheck").addEventListener("click", check);
+  $("disCopy").addEventListener("click", copy);
+  $("disReport").addEventListener("click", report);
+  zfRegisterSample("discharge", { load: zfDisSample, clear: zfDisClear });
+})();
