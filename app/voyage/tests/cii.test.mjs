@@ -1,0 +1,113 @@
+// The CII calculator through the real page, as a chief engineer uses it.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { launch, openApp, storageDump } from "../../../tools/test/browser.mjs";
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser?.close(); });
+
+const KEY = "zefra_engine_cii_v1";
+
+async function fuel(page, id, value) { await page.fill(`#ciiFuels input[data-fuel="${id}"]`, value); }
+
+test("the sample rates D in 2026, is kept out of the stored setup and goes into the history", async () => {
+  const { page, errors, requests } = await openApp(browser, { hash: "cii" });
+  await page.click("#cii .sample-btn");
+  await page.locator("#ciiResCard").waitFor({ state: "visible" });
+  assert.equal(await page.textContent("#ciiHero .cii-letter"), "D");
+  assert.match(await page.textContent("#ciiHero"), /Attained 4\.687 vs required 4\.413 g CO₂\/dwt·nm · ratio 1\.062/);
+  assert.equal(await page.textContent("#ciiYearTag"), "Bulk carrier · 2026");
+  const years = await page.$$eval("#ciiYears tr", (rows) => rows.slice(1).map((r) => r.cells[0].textContent + " " + r.cells[4].textContent));
+  assert.deepEqual(years, ["2023 C", "2024 C", "2025 C", "2026 D", "2027 D", "2028 D", "2029 D", "2030 E"]);
+  assert.match(await page.textContent("#ciiKpis"), /To get back to C−0\.2% CO₂/);
+  const stored = await storageDump(page);
+  assert.equal(stored[KEY], undefined, "sample inputs are not stored");
+  const history = JSON.parse(stored.zefra_engine_history);
+  assert.equal(history[0].label, "CII rating 2026 — [Sample] MV SAMPLE STAR");
+  assert.equal(history[0].result, "D · attained 4.687 / required 4.413");
+
+  // Changing the year re-rates at once.
+  await page.selectOption("#ciiYear", "2030");
+  assert.equal(await page.textContent("#ciiHero .cii-letter"), "E");
+  assert.deepEqual(errors, []);
+  assert.deepEqual(requests, []);
+});
+
+test("a decimal comma is refused naming the field, a thousands comma is read", async () => {
+  const { page, errors } = await openApp(browser, { hash: "cii" });
+  await page.fill("#ciiDwt", "62,000");
+  await page.fill("#ciiDist", "60,045");
+  await fuel(page, "hfo", "5,100");
+  await fuel(page, "mgo", "488,5");
+  await page.click("#ciiCalc");
+  await page.locator(".cf-ov:not([hidden])").waitFor();
+  assert.equal(await page.textContent("#cfT"), "Check the inputs");
+  assert.equal(await page.textContent("#cfB"),
+    "• Diesel / gas oil (MGO, MDO) (MT): \"488,5\" is not a number. Write decimals with a point (for example 488.5); a comma may only separate thousands, as in 60,045.");
+  assert.equal(await page.isHidden("#ciiResCard"), true);
+  await page.click("#cfNo");
+
+  await fuel(page, "mgo", "488.5");
+  await page.click("#ciiCalc");
+  await page.locator("#ciiResCard").waitFor({ state: "visible" });
+  assert.match(await page.textContent("#ciiHero"), /ratio 1\.062/);
+  assert.deepEqual(errors, []);
+});
+
+test("missing inputs are listed together and nothing is drawn", async () => {
+  const { page } = await openApp(browser, { hash: "cii" });
+  await page.selectOption("#ciiType", "roro");
+  await page.click("#ciiCalc");
+  await page.locator(".cf-ov:not([hidden])").waitFor();
+  assert.equal(await page.textContent("#cfB"),
+    "• Enter the gross tonnage (GT).\n• Enter the distance travelled (NM).\n• Enter the fuel consumed for at least one fuel type (MT).");
+  assert.equal(await page.isHidden("#ciiResCard"), true);
+});
+
+test("the ship setup is kept for next time and the capacity note follows the type", async () => {
+  const { page, context } = await openApp(browser, { hash: "cii" });
+  await page.selectOption("#ciiType", "rorovc");
+  assert.equal(await page.textContent("#ciiCapNote"),
+    "Capacity for a ro-ro cargo ship (vehicle carrier) is its gross tonnage. CII applies to ships of 5,000 GT and above.");
+  assert.equal(await page.getAttribute("#ciiDwtF", "class"), "field cii-dim");
+  await page.fill("#ciiGt", "60,000");
+  await page.fill("#ciiShip", "MV <b>Star</b>");
+  await page.locator("#ciiShip").dispatchEvent("change");
+  const again = await context.newPage();
+  await again.goto(page.url());
+  assert.equal(await again.inputValue("#ciiType"), "rorovc");
+  assert.equal(await again.inputValue("#ciiGt"), "60,000");
+  assert.equal(await again.inputValue("#ciiShip"), "MV <b>Star</b>");
+});
+
+test("copy text and printable report of the last result", async () => {
+  const { page, context, errors } = await openApp(browser, { hash: "cii", permissions: ["clipboard-read", "clipboard-write"] });
+  await page.fill("#ciiDwt", "62000");
+  await page.fill("#ciiShip", "MV <i>Star</i>");
+  await page.selectOption("#ciiYear", "2026");
+  await page.fill("#ciiDist", "60045");
+  await fuel(page, "hfo", "5100");
+  await fuel(page, "mgo", "488.5");
+  await page.click("#ciiCalc");
+  await page.click("#ciiCopy");
+  await page.locator("#zfToast.on").waitFor();
+  assert.equal(await page.textContent("#zfToast"), "Summary copied.");
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()),
+    "CII 2026 — MV <i>Star</i>\nBulk carrier, 62,000 DWT\nDistance 60,045.0 NM · fuel 5,588.500 MT · CO2 17,447.5 t\n" +
+    "Attained CII 4.687 · required 4.413 (Z 11%) · ratio 1.062\nRating: D\n(Uncorrected, IMO G1–G4. Planning aid — ZEFRA ENGINE)");
+
+  await page.click("#ciiReport");
+  await page.locator(".rp-ov:not([hidden])").waitFor();
+  assert.equal(await page.textContent("#rpTitle"), "CII Rating — 2026");
+  const doc = await page.getAttribute("#rpFrame", "srcdoc");
+  assert.match(doc, /MV &lt;i&gt;Star&lt;\/i&gt; · Bulk carrier · 62,000 DWT/);
+  assert.match(doc, /<h2>Rating boundaries 2026<\/h2>/);
+  assert.match(doc, /<td><b>D<\/b><\/td><td><b>4\.678 – 5\.208<\/b><\/td>/);
+  assert.match(doc, /Chief Engineer.*Master/s);
+  const download = page.waitForEvent("download");
+  await page.click("#rpDl");
+  assert.equal((await download).suggestedFilename(), "CII-2026-MV-i-Star-i-.html");
+  assert.deepEqual(errors, []);
+  await context.close();
+});
