@@ -200,3 +200,186 @@ function zfHistoryCsv() {
 function exportHistory() {
   zfDownload("ZEFRA-ENGINE-history.csv", zfHistoryCsv(), "text/csv");
 }
+
+// ---- Whole-app backup: one JSON file with every key of the system as text.
+// The key table lives in the core; the page asks it once which keys hold the user's records.
+var ZF_KEYS = (function () {
+  var r = zfCore.call("zfKeyTable", {});
+  return r.ok ? r : { prefix: ZF_KEY_PREFIX, neverRestored: "presample", keys: [], counted: [] };
+})();
+var ZF_BACKUP_REMIND_SNOOZE_MS = 259200000;
+
+// The stored texts of every key a backup carries, in storage order.
+function zfBackupData() {
+  var data = {};
+  var keys = zfStoreKeys();
+  for (var i = 0; i < keys.length; i++) {
+    if (keys[i].indexOf(ZF_KEYS.neverRestored) >= 0) continue;
+    var text = zfStoreGetText(keys[i]);
+    if (text != null) data[keys[i]] = text;
+  }
+  return data;
+}
+
+function zfBackupText(data, when) {
+  return JSON.stringify({ app: "ZEFRA ENGINE", type: "full-backup", version: "1.1.0", exported: when.toISOString(), data: data }, null, 2);
+}
+
+function zfExportAll() {
+  var now = new Date();
+  zfStoreSetText(ZF_KEY_LASTBACKUP, String(now.getTime()));
+  zfStoreSetText(ZF_KEY_SNOOZE, "0");
+  var data = zfBackupData();
+  var real = null;
+  try { if (typeof zfRealData === "function") real = zfRealData(data); } catch (e) { if (window.console) console.error(e); }
+  if (!real || !real.data) real = { data: data, held: false };
+  zfDownload("ZEFRA-ENGINE-Backup-" + zfLocalDate(now) + ".json", zfBackupText(real.data, now), "application/json");
+  zfToast(real.held ? "Backup saved — your own data only (the sample on screen was left out)." : "Backup file downloaded.");
+  setTimeout(zfRefreshBackupViews, 50);
+}
+
+function zfReadFileText(file) {
+  if (typeof file.text === "function") return file.text();
+  return new Promise(function (resolve, reject) {
+    var reader = new FileReader();
+    reader.onload = function () { resolve(String(reader.result)); };
+    reader.onerror = function () { reject(reader.error); };
+    reader.readAsText(file);
+  });
+}
+
+function zfImportRefusedText(kind) {
+  return kind === "blocked" ? "this browser blocks storage for the app" : kind === "full" ? "the storage of this browser is full" : "this browser refused to store it";
+}
+
+// Checks the file, asks, then replaces every key of the system and reloads. When the browser
+// refuses a write halfway, the device is put back exactly as it was and nothing reloads.
+function zfImportAll(file) {
+  if (!file) return Promise.resolve(false);
+  return zfReadFileText(file).then(function (text) {
+    var check = zfCore.call("zfBackupCheck", { text: text });
+    var parsed = null;
+    try { parsed = JSON.parse(text); } catch (e) { parsed = null; }
+    if (check.ok && !(parsed && parsed.data)) check = { ok: false, message: "This is not a ZEFRA ENGINE full backup file." };
+    if (!check.ok) { zfAlert(check.message); return false; }
+    return zfConfirm({ title: "Restore this backup?", text: check.confirm, ok: "Replace and restore", danger: true }).then(function (yes) {
+      if (!yes) return false;
+      var restore = {};
+      for (var i = 0; i < check.restore.length; i++) restore[check.restore[i]] = parsed.data[check.restore[i]];
+      var before = zfBackupData();
+      var r = zfStoreReplaceAll(restore);
+      if (r.ok) {
+        zfToast("Backup restored. Reloading…");
+        setTimeout(function () { location.reload(); }, 800);
+        return true;
+      }
+      var why = zfImportRefusedText(zfStoreLastRefusal);
+      if (r.restored) {
+        zfAlert("The backup was not restored: " + why + ". Nothing on this device was changed.");
+      } else {
+        // The old records could not all be written back either: they leave as a backup file.
+        zfDownload("ZEFRA-ENGINE-Backup-" + zfLocalDate() + "-before-restore.json", zfBackupText(before, new Date()), "application/json");
+        zfAlert("The backup was not restored: " + why + ", and some of the records on this device could not be put back. " +
+          "They were downloaded as a backup file (…-before-restore.json): keep it and import it when storage works again.");
+      }
+      zfRefreshBackupViews();
+      return false;
+    });
+  }, function () {
+    zfAlert("The file could not be read. Choose the backup file (.json) again.");
+    return false;
+  });
+}
+
+// Settings: the hidden file input of "Import backup".
+function zfImportPicked(input) {
+  var file = input.files && input.files[0];
+  var done = zfImportAll(file);
+  input.value = "";
+  return done;
+}
+
+function zfBackupStatusNow() {
+  var values = {};
+  for (var i = 0; i < ZF_KEYS.counted.length; i++) {
+    var t = zfStoreGetText(ZF_KEYS.counted[i]);
+    if (t != null) values[ZF_KEYS.counted[i]] = t;
+  }
+  var last = zfStoreGetText(ZF_KEY_LASTBACKUP);
+  var at = last == null || last === "" ? NaN : Number(last);
+  var zone = (isFinite(at) ? new Date(at) : new Date()).getTimezoneOffset();
+  return zfCore.call("zfBackupStatus", { values: values, now: Date.now(), lastBackup: last, snooze: zfStoreGetText(ZF_KEY_SNOOZE), tzOffset: isFinite(zone) ? zone : 0 });
+}
+
+// The home reminder: shown while records exist, no export happened for 7 days and it is not snoozed.
+function zfBackupRemind() {
+  var home = document.getElementById("home");
+  var box = document.getElementById("bkRemind");
+  var s = zfBackupStatusNow();
+  if (!home || !s.ok || !s.due) { if (box) box.remove(); return; }
+  if (!box) {
+    box = document.createElement("div");
+    box.id = "bkRemind";
+    box.className = "bk-remind";
+    box.setAttribute("role", "status");
+  }
+  box.innerHTML = '<span class="bk-ic" aria-hidden="true">⤓</span><div class="bk-txt"><b>Back up your records</b><p>' + esc(s.remind) +
+    '</p></div><div class="bk-act"><button type="button" id="bkNow">Back up</button><button type="button" id="bkLater" class="alt">Later</button></div>';
+  box.querySelector("#bkNow").addEventListener("click", zfExportAll);
+  box.querySelector("#bkLater").addEventListener("click", zfBackupLater);
+  // Right before the home search box, or first in the page.
+  var anchor = document.getElementById("hmSearch");
+  while (anchor && anchor.parentElement !== home) anchor = anchor.parentElement;
+  if (anchor && anchor !== box) { if (box.nextSibling !== anchor) home.insertBefore(box, anchor); }
+  else if (home.firstElementChild !== box) home.insertBefore(box, home.firstChild);
+}
+
+function zfBackupLater() {
+  zfStoreSetText(ZF_KEY_SNOOZE, String(Date.now() + ZF_BACKUP_REMIND_SNOOZE_MS));
+  var box = document.getElementById("bkRemind");
+  if (box) box.remove();
+  zfToast("OK — reminder again in 3 days.");
+}
+
+function zfRefreshBackupLine() {
+  var line = document.getElementById("setBackupInfo");
+  if (!line) return;
+  var s = zfBackupStatusNow();
+  if (!s.ok) return;
+  line.innerHTML = "<b>" + esc(s.lineBold) + "</b><small>" + esc(s.lineSmall) + "</small>";
+  line.classList.toggle("warn", s.count > 0 && s.stale);
+}
+
+function zfRefreshDataInfo() {
+  var box = document.getElementById("setDataInfo");
+  if (!box) return;
+  var lengths = {}, keys = zfStoreKeys();
+  for (var i = 0; i < keys.length; i++) lengths[keys[i]] = (zfStoreGetText(keys[i]) || "").length;
+  var r = zfCore.call("zfDataSummary", { lengths: lengths });
+  if (r.ok) box.textContent = r.text;
+}
+
+function zfRefreshBackupViews() {
+  zfMaybe("zfBackupRemind");
+  zfMaybe("zfRefreshBackupLine");
+}
+
+(function zfStoreStart() {
+  var ready = function () {
+    zfMaybe("renderRecent");
+    zfRefreshBackupViews();
+    setTimeout(function () { zfMaybe("zfRefreshDataInfo"); }, 600);
+  };
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", ready); else ready();
+  // Another window of the app changed the storage.
+  window.addEventListener("storage", function (ev) {
+    if (ev.key != null && ev.key.indexOf(ZF_KEY_PREFIX) !== 0) return;
+    zfMaybe("renderRecent");
+    if (zfCurrentPage() === "history") zfMaybe("renderHistory");
+    if (zfCurrentPage() === "settings") zfMaybe("zfRefreshDataInfo");
+    zfRefreshBackupViews();
+  });
+  document.addEventListener("visibilitychange", function () {
+    if (document.visibilityState === "visible") zfRefreshBackupViews();
+  });
+})();

@@ -1,0 +1,280 @@
+#include "shell/store.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/args.hpp"
+#include "core/format.hpp"
+#include "core/registry.hpp"
+#include "core/text.hpp"
+
+namespace zf::store {
+
+const std::vector<KeyInfo>& keyTable() {
+    static const std::vector<KeyInfo> table = {
+        {"zefra_engine_theme", "shell: day or night look", Check::None, nullptr},
+        {"zefra_engine_font_scale", "shell: text size", Check::None, nullptr},
+        {"zefra_engine_favs_v1", "home: pinned tools", Check::None, nullptr},
+        {"zefra_engine_history", "calculation history", Check::Array, nullptr},
+        {"zefra_engine_lastbackup_v1", "backup: time of the last export", Check::None, nullptr},
+        {"zefra_engine_backup_snooze_v1", "backup: reminder snoozed until", Check::None, nullptr},
+        {"zefra_engine_presample_v1", "samples: data set aside by a sample", Check::None, nullptr},
+        {"zefra_engine_maintenance_v1", "planned maintenance", Check::Object, "equipment,tasks,spares,history"},
+        {"zefra_engine_readings_v1", "reading log", Check::Array, ""},
+        {"zefra_engine_report_draft_v1", "report generator", Check::None, nullptr},
+        {"zefra_engine_noon_setup_v1", "noon report: ship setup", Check::Object, nullptr},
+        {"zefra_engine_noon_log_v1", "noon report: saved reports", Check::Array, ""},
+        {"zefra_engine_noon_draft_v1", "noon report: draft", Check::None, nullptr},
+        {"zefra_engine_orb_setup_v1", "oil record book: ship and tanks", Check::Object, nullptr},
+        {"zefra_engine_orb_log_v1", "oil record book: entries", Check::Array, ""},
+        {"zefra_engine_voyages_v1", "voyage bunkers: saved voyages", Check::Array, ""},
+        {"zefra_engine_voyage_draft_v1", "voyage bunkers: draft", Check::None, nullptr},
+        {"zefra_engine_cii_v1", "CII calculator", Check::Object, nullptr},
+        {"zefra_engine_discharge_v1", "discharge checker", Check::Object, nullptr},
+        {"zefra_engine_bunker_v1", "bunker planner", Check::Object, nullptr},
+        {"zefra_engine_tools_learned_v1", "engine room tools", Check::None, nullptr},
+        {"zefra_engine_refrig_v1", "refrigeration", Check::None, nullptr},
+        {"zefra_engine_tanks_v1", "tank register and soundings", Check::Object, "tanks,snaps"},
+        {"zefra_engine_fuelan_v1", "fuel analysis: saved", Check::Array, ""},
+        {"zefra_engine_fuelan_draft_v1", "fuel analysis: draft", Check::None, nullptr},
+        {"zefra_engine_fuelan_limits_v1", "fuel analysis: limits", Check::Object, nullptr},
+        {"zefra_engine_lubean_v1", "lube oil analysis: saved", Check::Array, ""},
+        {"zefra_engine_lubean_draft_v1", "lube oil analysis: draft", Check::None, nullptr},
+        {"zefra_engine_water_v1", "water test log", Check::Object, nullptr},
+        {"zefra_engine_perf_log_v1", "performance: saved readings", Check::None, nullptr},
+        {"zefra_engine_perf_draft_v1", "performance: draft", Check::None, nullptr},
+        {"zefra_engine_ff_v1", "fault finder", Check::None, nullptr},
+        {"zefra_engine_sim_v1", "simulator: settings and scores", Check::None, nullptr},
+        {"zefra_engine_sim_log", "simulator: training log", Check::None, nullptr},
+    };
+    return table;
+}
+
+const KeyInfo* findKey(std::string_view key) {
+    for (const auto& k : keyTable())
+        if (key == k.key) return &k;
+    return nullptr;
+}
+
+bool hasPrefix(std::string_view key) { return key.substr(0, kPrefix.size()) == kPrefix; }
+
+namespace {
+
+using Ordered = nlohmann::ordered_json;
+
+// The first n characters (code points) of a UTF-8 text.
+std::string firstChars(const std::string& s, size_t n) {
+    size_t i = 0, count = 0;
+    while (i < s.size() && count < n) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        ++count;
+    }
+    return s.substr(0, std::min(i, s.size()));
+}
+
+bool passesCheck(Check check, const std::string& text) {
+    if (check == Check::None) return true;
+    Ordered v = Ordered::parse(text, nullptr, false);
+    if (v.is_discarded()) return false;
+    return check == Check::Object ? v.is_object() : v.is_array();
+}
+
+const char* kNotABackup = "This is not a ZEFRA ENGINE full backup file.";
+
+}  // namespace
+
+BackupCheck checkBackup(const std::string& fileText) {
+    BackupCheck r;
+    Ordered file = Ordered::parse(fileText, nullptr, false);
+    if (file.is_discarded() || !file.is_object() || !file.contains("type") || file["type"] != "full-backup" ||
+        !file.contains("data") || !file["data"].is_object()) {
+        r.message = kNotABackup;
+        return r;
+    }
+    std::vector<std::string> bad;
+    for (const auto& [name, value] : file["data"].items()) {
+        if (!hasPrefix(name)) continue;
+        ++r.dataSets;
+        const KeyInfo* info = findKey(name);
+        bool good = value.is_string() && passesCheck(info ? info->check : Check::None, value.get<std::string>());
+        if (!good) {
+            bad.push_back(name.substr(kPrefix.size()));
+            continue;
+        }
+        if (name.find(kNeverRestored) == std::string::npos) r.restore.push_back(name);
+    }
+    if (!bad.empty()) {
+        std::string names;
+        for (size_t i = 0; i < bad.size() && i < 3; ++i) names += (i ? ", " : "") + bad[i];
+        r.message = "This backup file is damaged and was not restored (bad section: " + names +
+                    "). Nothing on this device was changed.";
+        r.restore.clear();
+        return r;
+    }
+    std::string date = "unknown date";
+    if (file.contains("exported") && !file["exported"].is_null()) {
+        const auto& e = file["exported"];
+        date = firstChars(e.is_string() ? e.get<std::string>() : e.dump(), 10);
+    }
+    r.confirm = "Backup from " + date + " (" + std::to_string(r.dataSets) + " data sets).\n\n" +
+                "ALL records on this device are replaced by the backup: tank tables and soundings, bunker "
+                "entries, noon reports, ORB, fuel and lube analyses, PMS, readings, voyages, history and "
+                "settings.\n\nTip: export a backup of this device first if you are not sure.";
+    r.ok = true;
+    return r;
+}
+
+bool isSampleEntry(const std::string& j) {
+    for (const char* mark : {"[Sample]", "SAMPLE STAR", "SAMPLE-01", "SAMPLE \xE2\x80\x94", "\"sample\":true"})
+        if (j.find(mark) != std::string::npos) return true;
+    return false;
+}
+
+namespace {
+int countEntries(const Json& list) {
+    if (!list.is_array()) return 0;
+    int n = 0;
+    for (const auto& entry : list)
+        if (!isSampleEntry(dumpJson(entry))) ++n;
+    return n;
+}
+}  // namespace
+
+int ownRecordCount(const std::map<std::string, std::string>& values) {
+    int total = 0;
+    for (const auto& k : keyTable()) {
+        if (!k.counted) continue;
+        auto it = values.find(k.key);
+        if (it == values.end()) continue;
+        Json v = Json::parse(it->second, nullptr, false);
+        if (v.is_discarded()) continue;
+        std::string_view lists = k.counted;
+        if (lists.empty()) {
+            total += countEntries(v);
+            continue;
+        }
+        if (!v.is_object()) continue;
+        while (!lists.empty()) {
+            size_t comma = lists.find(',');
+            std::string name(lists.substr(0, comma));
+            lists = comma == std::string_view::npos ? std::string_view{} : lists.substr(comma + 1);
+            auto member = v.find(name);
+            if (member != v.end()) total += countEntries(*member);
+        }
+    }
+    return total;
+}
+
+std::optional<double> storedMillis(const std::string* text) {
+    if (!text) return std::nullopt;
+    size_t a = text->find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return std::nullopt;
+    size_t b = text->find_last_not_of(" \t\r\n");
+    std::string t = text->substr(a, b - a + 1);
+    char* end = nullptr;
+    double v = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size() || !std::isfinite(v) || t.find_first_of("xXpP") != std::string::npos)
+        return std::nullopt;
+    return v;
+}
+
+namespace {
+constexpr double kDay = 86400000.0;
+constexpr double kWeek = 7 * kDay;
+
+std::string dayMonthYear(double ms, double tzOffsetMinutes) {
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    double local = ms - tzOffsetMinutes * 60000.0;
+    CivilDate d = civilFromDays(static_cast<long>(std::floor(local / kDay)));
+    return std::to_string(d.d) + " " + months[d.m - 1] + " " + std::to_string(d.y);
+}
+}  // namespace
+
+std::string ageText(std::optional<double> last, double now) {
+    if (!last) return "never";
+    double days = std::floor((now - *last) / kDay);
+    if (days <= 0) return "today";
+    if (days == 1) return "yesterday";
+    return fmt::jsString(days) + " days ago";
+}
+
+BackupStatus backupStatus(int count, std::optional<double> last, std::optional<double> snooze, double now,
+                          double tzOffsetMinutes) {
+    BackupStatus s;
+    s.count = count;
+    s.stale = !last || now - *last >= kWeek;
+    bool snoozed = snooze && *snooze > now;
+    s.due = count > 0 && s.stale && !snoozed;
+    std::string age = ageText(last, now);
+    std::string records = std::to_string(count) + (count == 1 ? " record" : " records");
+    s.remindText = records + " saved only on this phone (ORB, noon, PMS, readings, tanks). Last backup: " + age + ".";
+    s.lineBold = "Last backup: " + (last ? dayMonthYear(*last, tzOffsetMinutes) + " (" + age + ")" : std::string("never"));
+    if (count > 0)
+        s.lineSmall = records + " on this phone. " +
+                      (s.stale ? "Export a backup and keep the file off the phone (email it to yourself or copy it to a PC)."
+                               : "Backup is up to date.");
+    else
+        s.lineSmall = "No records yet.";
+    return s;
+}
+
+namespace {
+
+Json cmdKeyTable(const Json&) {
+    Json keys = Json::array(), counted = Json::array();
+    for (const auto& k : keyTable()) {
+        const char* check = k.check == Check::Object ? "object" : k.check == Check::Array ? "array" : "none";
+        keys.push_back({{"key", k.key}, {"owner", k.owner}, {"check", check}});
+        if (k.counted) counted.push_back(k.key);
+    }
+    return Json{{"prefix", kPrefix}, {"neverRestored", kNeverRestored}, {"keys", keys}, {"counted", counted}};
+}
+
+Json cmdBackupCheck(const Json& a) {
+    BackupCheck r = checkBackup(args::str(a, "text"));
+    if (!r.ok) throw UserError(r.message);
+    return Json{{"dataSets", r.dataSets}, {"restore", r.restore}, {"confirm", r.confirm}};
+}
+
+const std::string* textIn(const Json& a, const char* key) {
+    auto it = a.find(key);
+    return it != a.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+Json cmdBackupStatus(const Json& a) {
+    std::map<std::string, std::string> values;
+    auto v = a.find("values");
+    if (v != a.end() && v->is_object())
+        for (const auto& [key, text] : v->items())
+            if (text.is_string()) values[key] = text.get<std::string>();
+    auto now = args::num(a, "now");
+    if (!now) throw UserError("The current time is missing (milliseconds since 1970).");
+    BackupStatus s = backupStatus(ownRecordCount(values), storedMillis(textIn(a, "lastBackup")),
+                                  storedMillis(textIn(a, "snooze")), *now, args::num(a, "tzOffset").value_or(0));
+    return Json{{"count", s.count}, {"due", s.due}, {"stale", s.stale}, {"remind", s.remindText},
+                {"lineBold", s.lineBold}, {"lineSmall", s.lineSmall}};
+}
+
+// {lengths: {key: characters}} -> "N data sets · X KB on this device", the system's keys only.
+Json cmdDataSummary(const Json& a) {
+    int sets = 0;
+    double chars = 0;
+    auto l = a.find("lengths");
+    if (l != a.end() && l->is_object())
+        for (const auto& [key, n] : l->items()) {
+            if (!hasPrefix(key)) continue;
+            ++sets;
+            if (n.is_number()) chars += n.get<double>();
+        }
+    return Json{{"text", std::to_string(sets) + " data sets · " + fmt::toFixed(chars / 1024, 1) + " KB on this device"}};
+}
+
+ZF_COMMAND("zfKeyTable", cmdKeyTable);
+ZF_COMMAND("zfBackupCheck", cmdBackupCheck);
+ZF_COMMAND("zfBackupStatus", cmdBackupStatus);
+ZF_COMMAND("zfDataSummary", cmdDataSummary);
+
+}  // namespace
+}  // namespace zf::store
