@@ -57,11 +57,12 @@ std::string where(const std::string& table, size_t i, const Json& e) {
 }
 
 // Every member named in `texts` is a non-empty string, every one in `lists` a non-empty array of
-// non-empty strings, and the entry has no other members.
+// non-empty strings, and the entry has no members other than these and `others`.
 void expectShape(const std::string& table, const Json& rows, const std::vector<std::string>& texts,
-                 const std::vector<std::string>& lists = {}) {
+                 const std::vector<std::string>& lists = {}, const std::vector<std::string>& others = {}) {
     std::set<std::string> known(texts.begin(), texts.end());
     known.insert(lists.begin(), lists.end());
+    known.insert(others.begin(), others.end());
     for (size_t i = 0; i < rows.size(); ++i) {
         const Json& e = rows[i];
         ASSERT_TRUE(e.is_object()) << where(table, i, e) << " is not an object";
@@ -309,7 +310,7 @@ TEST(Content, TechnicalLibrary) {
 
 TEST(Content, Makers) {
     LOAD_TABLE(rows, "makers");
-    expectShape("makers", rows, {"n", "ab", "f", "w"}, {"c", "m", "t"});
+    expectShape("makers", rows, {"n", "ab", "f", "w"}, {"c", "m", "t"}, {"d"});
     expectPlainText("makers", rows);
     const std::string me2 = "Main engine (2-stroke)", gen = "Generator / 4-stroke", tc = "Turbocharger",
                       sep = "Separator & auxiliary";
