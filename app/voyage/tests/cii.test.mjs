@@ -30,6 +30,11 @@ test("the sample rates D in 2026, is kept out of the stored setup and goes into 
   // Changing the year re-rates at once.
   await page.selectOption("#ciiYear", "2030");
   assert.equal(await page.textContent("#ciiHero .cii-letter"), "E");
+
+  // Clearing empties the sample's ship name, distance and fuels and hides the result.
+  await page.evaluate(() => zfPageClear("cii"));
+  assert.equal(await page.isHidden("#ciiResCard"), true);
+  assert.deepEqual([await page.inputValue("#ciiShip"), await page.inputValue("#ciiDist"), await page.inputValue('#ciiFuels input[data-fuel="hfo"]')], ["", "", ""]);
   assert.deepEqual(errors, []);
   assert.deepEqual(requests, []);
 });
@@ -110,4 +115,21 @@ test("copy text and printable report of the last result", async () => {
   assert.equal((await download).suggestedFilename(), "CII-2026-MV-i-Star-i-.html");
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+test("a refused save is told on Calculate and on Check discharges, and the result still shows", async () => {
+  const { page } = await openApp(browser, { hash: "cii" });
+  await page.evaluate(() => { Storage.prototype.setItem = () => { throw new DOMException("full", "QuotaExceededError"); }; });
+  await page.fill("#ciiDwt", "62000");
+  await page.fill("#ciiDist", "60045");
+  await fuel(page, "hfo", "5100");
+  await page.click("#ciiCalc");
+  await page.locator("#ciiResCard").waitFor({ state: "visible" });
+  assert.match(await page.textContent("#zfToast"), /could not be saved/);
+  await page.evaluate(() => { document.getElementById("zfToast").textContent = ""; go("discharge"); });
+  await page.fill("#disLand", "20");
+  await page.fill("#disGt", "5000");
+  await page.click("#disCheck");
+  await page.locator("#disResCard").waitFor({ state: "visible" });
+  assert.match(await page.textContent("#zfToast"), /could not be saved/);
 });

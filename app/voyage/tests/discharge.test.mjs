@@ -1,0 +1,131 @@
+// The MARPOL discharge checker through the real page.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { launch, openApp, readAlert, storageDump } from "../../../tools/test/browser.mjs";
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser?.close(); });
+
+const KEY = "zefra_engine_discharge_v1";
+const itemState = (page, list, n) => page.getAttribute(`#${list} .dis-item:nth-child(${n})`, "class");
+
+test("the sample in the Mediterranean: 3 allowed, 9 not, and nothing stored", async () => {
+  const { page, errors, requests } = await openApp(browser, { hash: "discharge" });
+  await page.click("#discharge .sample-btn");
+  await page.locator("#disResCard").waitFor({ state: "visible" });
+  assert.equal(await page.textContent("#disResTag"), "Mediterranean Sea · 10 NM from land · 12.5 kn");
+  assert.equal(await page.textContent("#disSum .dis-count"),
+    "3 allowed · 0 with conditions · 9 not allowed here and now (sludge, plastics and domestic waste are never allowed anywhere).");
+  const tiles = await page.$$eval("#disSum .dis-tile b", (bs) => bs.map((b) => b.textContent));
+  assert.deepEqual(tiles, ["✓ Allowed", "✓ Allowed", "✕ Not now"]);
+  assert.equal(await page.textContent("#disSew .dis-item:nth-child(1) .dis-mine"), "your system");
+  assert.equal((await storageDump(page))[KEY], undefined);
+
+  // A change with results on screen re-evaluates in place.
+  await page.fill("#disLand", "12");
+  await page.locator("#disLand").dispatchEvent("change");
+  assert.equal(await itemState(page, "disGar", 4), "dis-item cond");  // hold wash water
+
+  await page.evaluate(() => zfPageClear("discharge"));
+  assert.equal(await page.isHidden("#disResCard"), true);
+  assert.deepEqual([await page.inputValue("#disLat"), await page.inputValue("#disLand"), await page.inputValue("#disArea")], ["", "", "open"]);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(requests, []);
+});
+
+test("a typed position suggests the area; an unreadable one asks again", async () => {
+  const { page, errors } = await openApp(browser, { hash: "discharge" });
+  await page.fill("#disLat", "35-40.5N");
+  await page.fill("#disLon", "018-20.0E");
+  await page.click("#disDetect");
+  assert.equal(await page.inputValue("#disArea"), "med");
+  await page.locator("#zfToast.on").waitFor();
+  assert.equal(await page.textContent("#zfToast"), "Suggested: Mediterranean Sea — confirm on the chart.");
+
+  await page.fill("#disLat", "73N");
+  await page.fill("#disLon", "0");
+  await page.click("#disDetect");
+  assert.equal(await page.inputValue("#disArea"), "arctic");
+  assert.equal(await page.isVisible("#disIce"), true, "the ice distance is asked for in polar waters");
+
+  await page.fill("#disLon", "018-20.0N");
+  await page.click("#disDetect");
+  await page.locator(".cf-ov:not([hidden])").waitFor();
+  assert.equal(await page.textContent("#cfT"), "Check the position");
+  assert.equal(await page.inputValue("#disArea"), "arctic");
+  assert.deepEqual(errors, []);
+});
+
+test("no distance, or a decimal comma, gives no verdicts", async () => {
+  const { page } = await openApp(browser, { hash: "discharge" });
+  await page.fill("#disGt", "33000");
+  await page.click("#disCheck");
+  await page.locator(".cf-ov:not([hidden])").waitFor();
+  assert.equal(await page.textContent("#cfT"), "Distance from land");
+  await page.click("#cfNo");
+  await page.fill("#disLand", "11,5");
+  await page.click("#disCheck");
+  const alert = await readAlert(page);
+  assert.equal(alert.title, "Check your input");
+  assert.match(alert.text, /^Distance from nearest land \(NM\): "11,5" is not a number/);
+  assert.equal(await page.isHidden("#disResCard"), true);
+});
+
+test("a blank gross tonnage refuses bilge water through a separator without automatic stop", async () => {
+  const { page } = await openApp(browser, { hash: "discharge" });
+  await page.fill("#disLand", "20");
+  await page.fill("#disSpd", "12");
+  await page.selectOption("#disOws", "basic");
+  await page.click("#disCheck");
+  await page.locator("#disResCard").waitFor({ state: "visible" });
+  assert.equal(await itemState(page, "disOil", 1), "dis-item no");
+  assert.match(await page.textContent("#disOil .dis-item:nth-child(1) ul"), /Type the gross tonnage \(GT\)/);
+  await page.fill("#disGt", "9,999");
+  await page.locator("#disGt").dispatchEvent("change");
+  assert.equal(await itemState(page, "disOil", 1), "dis-item ok");
+  await page.fill("#disGt", "12000");
+  await page.locator("#disGt").dispatchEvent("change");
+  assert.match(await page.textContent("#disOil .dis-item:nth-child(1) ul"), /Ships of 10,000 GT and above/);
+});
+
+test("ship and equipment are kept; copy text and report of the last check", async () => {
+  const { page, context, errors } = await openApp(browser, { hash: "discharge", permissions: ["clipboard-read", "clipboard-write"] });
+  await page.fill("#disLat", "35-40.5N");
+  await page.fill("#disLon", "018-20.0E");
+  await page.selectOption("#disArea", "med");
+  await page.fill("#disLand", "10");
+  await page.fill("#disSpd", "12.5");
+  await page.selectOption("#disType", "tanker");
+  await page.fill("#disGt", "33000");
+  await page.selectOption("#disStp", "cd");
+  await page.click("#disCheck");
+  await page.locator("#disResCard").waitFor({ state: "visible" });
+  assert.deepEqual(JSON.parse((await storageDump(page))[KEY]), { type: "tanker", gt: "33000", ows: "full", stp: "cd", np: "no" });
+
+  await page.click("#disCopy");
+  await page.locator("#zfToast.on").waitFor();
+  const copy = await page.evaluate(() => navigator.clipboard.readText());
+  assert.equal(copy.split("\n").slice(0, 2).join("\n"),
+    "MARPOL DISCHARGE CHECK — Mediterranean Sea\nPosition 35-40.5N 018-20.0E · 10 NM from nearest land · 12.5 kn · En route (proceeding on passage)");
+  assert.match(copy, /\n\[NO\] Oil tanker — oily mixtures from the cargo area \(slop tank, ballast with oil\) — Prohibited in Mediterranean Sea \(Annex I reg\. 34\.3\)\.\n/);
+  assert.match(copy, /Decision aid — ZEFRA ENGINE\. Coastal \/ port State and company rules can be stricter\.$/);
+
+  await page.click("#disReport");
+  await page.locator(".rp-ov:not([hidden])").waitFor();
+  assert.equal(await page.textContent("#rpTitle"), "MARPOL Discharge Check");
+  const doc = await page.getAttribute("#rpFrame", "srcdoc");
+  assert.match(doc, /Mediterranean Sea · 10 NM from land/);
+  assert.match(doc, /<b>Ship type \/ GT<\/b>Oil tanker · 33000/);
+  assert.match(doc, /Officer of the watch/);
+
+  // Next time: the ship is there, the voyage fields are empty.
+  const again = await context.newPage();
+  await again.goto(page.url());
+  assert.equal(await again.inputValue("#disType"), "tanker");
+  assert.equal(await again.inputValue("#disStp"), "cd");
+  assert.equal(await again.inputValue("#disLand"), "");
+  assert.equal(await again.inputValue("#disArea"), "open");
+  assert.deepEqual(errors, []);
+  await context.close();
+});
