@@ -181,7 +181,7 @@ TEST(Content, Dictionary) {
 
 TEST(Content, Alarms) {
     LOAD_TABLE(rows, "alarms");
-    expectShape("alarms", rows, {"category", "equipment", "severity", "title", "meaning", "causes", "checks"});
+    expectShape("alarms", rows, {"category", "equipment", "severity", "title", "meaning"}, {"causes", "checks"});
     expectPlainText("alarms", rows);
     expectCounts("alarm categories", countBy(rows, "category"),
                  withCounts(kFaultCategories, {49, 25, 21, 17, 18, 18, 19, 15, 17, 9, 10, 7, 9, 13, 5}));
