@@ -125,7 +125,7 @@ var zfCiiSample, zfCiiClear, zfCiiCompute;
   }
 
   function calc() {
-    if (!save()) zfToast("The ship inputs could not be saved — this browser's storage is full or blocked.");
+    if (!save()) zfToast(typeof zfStoreRefusedText === "function" ? zfStoreRefusedText() : "Not saved — this browser refused to store the ship inputs.");
     var r = run(true);
     if (r) store(r.history.name, r.history.value);
   }

@@ -98,7 +98,7 @@ var zfDisSample, zfDisClear, zfDisEval, zfDisDetect, zfDisParse;
   function refresh() { if (!$("disResCard").hidden) evaluate(false); }
 
   function check() {
-    if (!save()) zfToast("The ship inputs could not be saved — this browser's storage is full or blocked.");
+    if (!save()) zfToast(typeof zfStoreRefusedText === "function" ? zfStoreRefusedText() : "Not saved — this browser refused to store the ship inputs.");
     var r = zfDisEval(inputs());
     if (!r.ok) { alert(r.message); return; }
     if (r.land == null) {

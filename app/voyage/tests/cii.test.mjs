@@ -23,9 +23,10 @@ test("the sample rates D in 2026, is kept out of the stored setup and goes into 
   assert.match(await page.textContent("#ciiKpis"), /To get back to C−0\.2% CO₂/);
   const stored = await storageDump(page);
   assert.equal(stored[KEY], undefined, "sample inputs are not stored");
-  const history = JSON.parse(stored.zefra_engine_history);
-  assert.equal(history[0].label, "CII rating 2026 — [Sample] MV SAMPLE STAR");
-  assert.equal(history[0].result, "D · attained 4.687 / required 4.413");
+  await page.evaluate(() => go("history"));
+  const row = await page.$$eval("#historyRows tr:first-child td", (tds) => tds.slice(1).map((td) => td.textContent));
+  assert.deepEqual(row, ["CII rating 2026 — [Sample] MV SAMPLE STAR", "D · attained 4.687 / required 4.413"]);
+  await page.evaluate(() => go("cii"));
 
   // Changing the year re-rates at once.
   await page.selectOption("#ciiYear", "2030");
@@ -125,11 +126,11 @@ test("a refused save is told on Calculate and on Check discharges, and the resul
   await fuel(page, "hfo", "5100");
   await page.click("#ciiCalc");
   await page.locator("#ciiResCard").waitFor({ state: "visible" });
-  assert.match(await page.textContent("#zfToast"), /could not be saved/);
+  assert.match(await page.textContent("#zfToast"), /^Not saved — /);
   await page.evaluate(() => { document.getElementById("zfToast").textContent = ""; go("discharge"); });
   await page.fill("#disLand", "20");
   await page.fill("#disGt", "5000");
   await page.click("#disCheck");
   await page.locator("#disResCard").waitFor({ state: "visible" });
-  assert.match(await page.textContent("#zfToast"), /could not be saved/);
+  assert.match(await page.textContent("#zfToast"), /^Not saved — /);
 });
