@@ -218,9 +218,11 @@ std::string quoteArg(std::string_view arg) {
 std::string commandLine(std::string_view exe, const std::vector<std::string>& args) {
     // The program name is read up to the next quote, without backslash rules; a path holds no
     // quote, so plain quotes around it suffice.
-    std::string out = exe.find_first_of(" \t") == std::string_view::npos && !exe.empty()
-                          ? std::string(exe)
-                          : "\"" + std::string(exe) + "\"";
+    const bool plain = !exe.empty() && exe.find_first_of(" \t") == std::string_view::npos;
+    std::string out;
+    if (!plain) out += '"';
+    out += exe;
+    if (!plain) out += '"';
     for (const auto& a : args) {
         out += ' ';
         out += quoteArg(a);

@@ -180,7 +180,11 @@ public:
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     Win32Platform platform;
-    zfl::runWindows(platform,
-                    std::string_view(reinterpret_cast<const char*>(zf_page_data), static_cast<std::size_t>(zf_page_size)));
+    try {
+        zfl::runWindows(platform,
+                        std::string_view(reinterpret_cast<const char*>(zf_page_data), static_cast<std::size_t>(zf_page_size)));
+    } catch (...) {
+        // Out of memory and the like: nothing more can be done, and the status stays 0.
+    }
     return 0;
 }

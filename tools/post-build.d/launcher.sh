@@ -34,14 +34,21 @@ done
 page_define=(-DZF_PAGE_FILE="\"$PAGE\"")
 warnings=(-Wall -Wextra)
 
-x86_64-w64-mingw32-windres -I "$OUT" -i "$SRC/launcher.rc" -O coff -o "$OUT/resources.o"
-x86_64-w64-mingw32-g++ -std=c++20 -O2 "${warnings[@]}" -municode -mwindows -static -s \
-  "${page_define[@]}" "$SRC/launcher.cpp" "$SRC/win32_main.cpp" "$SRC/page_data.S" "$OUT/resources.o" \
-  -o "$OUT/ZEFRA-ENGINE.exe"
+build_windows() {
+  x86_64-w64-mingw32-windres -I "$OUT" -i "$SRC/launcher.rc" -O coff -o "$OUT/resources.o"
+  x86_64-w64-mingw32-g++ -std=c++20 -O2 "${warnings[@]}" -municode -mwindows -static -s \
+    "${page_define[@]}" "$SRC/launcher.cpp" "$SRC/win32_main.cpp" "$SRC/page_data.S" "$OUT/resources.o" \
+    -o "$OUT/ZEFRA-ENGINE.exe"
+}
+build_linux() {
+  g++ -std=c++20 -O2 "${warnings[@]}" -s "${page_define[@]}" \
+    "$SRC/launcher.cpp" "$SRC/posix_main.cpp" "$SRC/page_data.S" -o "$OUT/zefra-engine"
+}
+build_windows & windows=$!
+build_linux & linux=$!
+wait "$windows" || { echo "launcher: the Windows build failed" >&2; exit 1; }
+wait "$linux" || { echo "launcher: the Linux build failed" >&2; exit 1; }
 mv -f "$OUT/ZEFRA-ENGINE.exe" "$EXE"
-
-g++ -std=c++20 -O2 "${warnings[@]}" -s "${page_define[@]}" \
-  "$SRC/launcher.cpp" "$SRC/posix_main.cpp" "$SRC/page_data.S" -o "$OUT/zefra-engine"
 mv -f "$OUT/zefra-engine" "$TWIN"
 
 echo "$stamp" >"$OUT/stamp"
