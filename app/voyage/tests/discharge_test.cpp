@@ -206,4 +206,15 @@ TEST(DischargeCommands, ParseAndSuggest) {
     EXPECT_EQ(reg.call("disDetect", {{"lon", 0}, {"lat", 73}})["area"], "arctic");
 }
 
+TEST(DischargeReport, TypedPositionIsEscapedAndCopyLeavesOutAnEmptyPosition) {
+    Json r = eval(sample({{"lat", "<img src=x onerror=alert(1)>"}}));
+    std::string html = r["report"]["html"];
+    EXPECT_EQ(html.find("<img"), std::string::npos);
+    EXPECT_NE(html.find("&lt;img src=x onerror=alert(1)&gt; 018-20.0E"), std::string::npos);
+    r = eval(sample({{"lat", ""}, {"lon", ""}, {"spd", ""}}));
+    std::string copy = r["copy"];
+    EXPECT_EQ(copy.substr(copy.find('\n') + 1, copy.find("\n\n") - copy.find('\n') - 1),
+              "10 NM from nearest land · — kn · En route (proceeding on passage)");
+}
+
 }  // namespace
