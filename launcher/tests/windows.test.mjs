@@ -157,8 +157,8 @@ describe("ZEFRA-ENGINE.exe under Wine", () => {
   const wine = (args) => spawnSync(WINE, args, { env, timeout: 120_000, stdio: "ignore" });
 
   // Starts the launcher with LOCALAPPDATA pointing into the test's folder; its exit status.
-  function start() {
-    const r = wine(["cmd", "/c", `set LOCALAPPDATA=${winPath(local)}&& ${winPath(EXE)}`]);
+  function start(settings = `set LOCALAPPDATA=${winPath(local)}`) {
+    const r = wine(["cmd", "/c", `${settings}&& ${winPath(EXE)}`]);
     assert.equal(r.error, undefined, "started");
     return r.status;
   }
@@ -178,9 +178,10 @@ describe("ZEFRA-ENGINE.exe under Wine", () => {
     fs.copyFileSync(fakeExe, browser);
   }
 
-  const expectedArgs = () => {
-    const profile = winPath(path.join(local, "ZEFRA ENGINE", "profile"));
-    const address = "file:///" + winPath(installed()).replaceAll("\\", "/").replaceAll(" ", "%20") + "?zfp=win";
+  const expectedArgs = (base = local) => {
+    const profile = winPath(path.join(base, "ZEFRA ENGINE", "profile"));
+    const page = winPath(path.join(base, "ZEFRA ENGINE", "app", "ZEFRA-ENGINE.html"));
+    const address = "file:///" + page.replaceAll("\\", "/").replaceAll(" ", "%20") + "?zfp=win";
     return [`--app=${address}`, `--user-data-dir=${profile}`, "--no-first-run", "--no-default-browser-check",
       "--disable-extensions", "--disable-features=Translate", "--window-size=1280,860"];
   };
@@ -236,6 +237,17 @@ describe("ZEFRA-ENGINE.exe under Wine", () => {
     await recordOf(edgeAt(local));
   });
 
+  test("a browser that cannot be started hands the page file to the system's open", async () => {
+    fs.writeFileSync(edgeAt(local), "not a program");
+    const opener = path.join(tmp, "opener", "opener.exe");
+    place(opener);
+    assert.equal(wine(["reg", "add", "HKCR\\.html", "/ve", "/d", "ZefraTest.html", "/f"]).status, 0);
+    assert.equal(wine(["reg", "add", "HKCR\\ZefraTest.html\\shell\\open\\command", "/ve", "/d",
+      `"${winPath(opener)}" "%1"`, "/f"]).status, 0);
+    assert.equal(start(), 0);
+    assert.deepEqual((await recordOf(opener)).args, [winPath(installed())], "the plain path, without the query");
+  });
+
   test("finds Edge through its App Paths registration", async () => {
     fs.rmSync(path.join(local, "Microsoft"), { recursive: true });
     const browser = edgeAt(path.join(tmp, "Other Place"));
@@ -244,5 +256,13 @@ describe("ZEFRA-ENGINE.exe under Wine", () => {
     assert.equal(wine(["reg", "add", key, "/ve", "/d", winPath(browser), "/f"]).status, 0, "registered");
     assert.equal(start(), 0);
     assert.deepEqual((await recordOf(browser)).args, expectedArgs());
+  });
+
+  test("with LOCALAPPDATA empty the page goes under the temporary folder", async () => {
+    const temp = path.join(tmp, "Temp Folder");
+    fs.mkdirSync(temp);
+    assert.equal(start(`set LOCALAPPDATA=&& set TMP=${winPath(temp)}&& set TEMP=${winPath(temp)}`), 0);
+    assert.ok(fs.readFileSync(path.join(temp, "ZEFRA ENGINE", "app", "ZEFRA-ENGINE.html")).equals(fs.readFileSync(PAGE)));
+    assert.deepEqual((await recordOf(edgeAt(path.join(tmp, "Other Place")))).args, expectedArgs(temp));
   });
 });
