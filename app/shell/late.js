@@ -16,7 +16,7 @@ function zfJumpTargets(section) {
   for (var i = 0; i < cards.length; i++) {
     var c = cards[i];
     if (c.parentElement && c.parentElement.closest(".card")) continue;
-    if (c.closest("dialog, [role=dialog], [role=alertdialog], .cf-ov, .zf-alert, .rp-ov")) continue;
+    if (c.hidden || c.closest("dialog, [role=dialog], [role=alertdialog], .cf-ov, .zf-alert, .rp-ov")) continue;
     var h = c.querySelector("h3");
     if (!h) continue;
     out.push({ card: c, heading: h });

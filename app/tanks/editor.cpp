@@ -300,6 +300,25 @@ Json cmdMergeCorr(const Json& a) {
     return corrToJson(t);
 }
 
+// Number entry of the editor: empty is no value, a leading "+" is ignored, the first comma is the
+// decimal point, anything else that is not a finite number is no number.
+Json cmdNumber(const Json& a) {
+    std::string s = args::str(a, "text");
+    size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+    if (b == std::string::npos) return Json{{"value", nullptr}, {"empty", true}};
+    s = s.substr(b, e - b + 1);
+    if (s[0] == '+') s.erase(0, 1);
+    auto comma = s.find(',');
+    if (comma != std::string::npos) s[comma] = '.';
+    // U+2212 typed or pasted as a minus sign.
+    if (s.rfind("\xE2\x88\x92", 0) == 0) s = "-" + s.substr(3);
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    bool ok = !s.empty() && end == s.c_str() + s.size() && std::isfinite(v) && s.find_first_of("xXpP") == std::string::npos;
+    return Json{{"value", ok ? Json(v) : Json(nullptr)}, {"empty", false}};
+}
+
+ZF_COMMAND("tankNumber", cmdNumber);
 ZF_COMMAND("tankEditorCheck", cmdCheck);
 ZF_COMMAND("tankMakeRows", cmdMakeRows);
 ZF_COMMAND("tankMakeBlank", cmdMakeBlank);

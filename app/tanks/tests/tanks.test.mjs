@@ -1,0 +1,132 @@
+// The tank page as an engineer uses it: the sample from Example to a saved sounding and its
+// report, the reading unit, a row error blocking the save, a full storage, and a tank entered by
+// paste in the editor, tested, saved and sounded.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { launch, openApp, readAlert } from "../../../tools/test/browser.mjs";
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser?.close(); });
+
+const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("zefra_engine_tanks_v1") || "null"));
+const rowText = (page, id) => page.evaluate((i) => {
+  const row = document.querySelector(`.ts-row[data-id="${i}"]`);
+  return { res: row.querySelector(".ts-res").textContent, detail: row.querySelector(".ts-detail").textContent };
+}, id);
+
+test("the sample: worked figures on the sheet, saved as Before bunkering, its report", async () => {
+  const { context, page, errors } = await openApp(browser, { hash: "tanks" });
+  await page.click("#tanks .sample-btn");
+  const r = await rowText(page, "tsample");
+  assert.equal(r.res, "521.632 m³ · 497.349 MT");
+  assert.match(r.detail, /^List −1\.2 cm · Corr\. 822\.3 cm · 93\.8% full · VCF 0\.9790/);
+  assert.equal(await page.textContent("#tsSub"), "Trim 1.60 m by stern (−1.60 in table) · list 1.0° stbd (+1.0 in table)");
+  assert.match(await page.textContent("#tsTotals"), /Fuel oil · 1 tank497\.349 MT521\.632 m³/);
+
+  await page.selectOption("#tsKind", "before");
+  await page.click("#tsSave");
+  await page.waitForSelector(".cf-ov:not([hidden])");
+  assert.match(await page.textContent("#cfB"), /Before bunkering/);
+  await page.click("#cfOk");
+  assert.equal(await page.textContent("#zfToast"), "Saved as “Before bunkering”. Use it in Fuel & Bunker › Receipt check.");
+  const s = await stored(page);
+  assert.equal(s.snaps.length, 1);
+  assert.equal(s.snaps[0].kind, "before");
+  assert.equal(s.snaps[0].rows[0].mt.toFixed(3), "497.349");
+  assert.equal(await page.evaluate(() => zfTankSnaps().length), 1);
+
+  await page.click('#tsSaved [data-rep="0"]');
+  const frame = page.frameLocator("#rpFrame");
+  assert.equal(await frame.locator("h1").textContent(), "Tank Sounding Report — Before bunkering");
+  assert.match(await frame.locator("tr.tot").textContent(), /521\.63.*497\.349/);
+  assert.equal(await frame.locator(".sig > div").count(), 3);
+  await page.keyboard.press("Escape");
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("switching the reading unit keeps the readings; ullage beyond the reference is refused; a row error blocks the save", async () => {
+  const { context, page } = await openApp(browser, { hash: "tanks" });
+  await page.click("#tanks .sample-btn");
+  await page.selectOption("#tcRu", "m");
+  assert.equal(await page.inputValue('.ts-row[data-id="tsample"] input[data-f="r"]'), "8.235");
+  assert.equal((await rowText(page, "tsample")).res, "521.632 m³ · 497.349 MT");
+  await page.selectOption("#tcRu", "cm");
+  assert.equal(await page.inputValue('.ts-row[data-id="tsample"] input[data-f="r"]'), "823.5");
+
+  await page.selectOption("#tsMode", "ull");
+  await page.fill('.ts-row[data-id="tsample"] input[data-f="r"]', "1300");
+  const r = await rowText(page, "tsample");
+  assert.equal(r.res, "check");
+  assert.equal(r.detail, "✕ Ullage 1,300.0 cm is larger than the reference height 1,273.0 cm — check the reading.");
+  await page.click("#tsSave");
+  const alert = await readAlert(page);
+  assert.equal(alert.text, "Fix the readings marked “check” first:\n• [Sample] No.3 U.S.F.O.T. (P): Ullage 1,300.0 cm is larger than the reference height 1,273.0 cm — check the reading.");
+  await page.fill('.ts-row[data-id="tsample"] input[data-f="r"]', "450");
+  assert.match((await rowText(page, "tsample")).detail, /Corr\. 821\.8 cm/);
+  await context.close();
+});
+
+test("a storage that refuses the save keeps what was stored and says so", async () => {
+  const { context, page } = await openApp(browser, { hash: "tanks" });
+  await page.click("#tanks .sample-btn");
+  const before = await page.evaluate(() => localStorage.getItem("zefra_engine_tanks_v1"));
+  await page.evaluate(() => {
+    Storage.prototype.setItem = function () { throw new DOMException("full", "QuotaExceededError"); };
+  });
+  await page.click("#tsSave");
+  await page.click("#cfOk");
+  assert.equal((await readAlert(page)).text, "Could not save — device storage is full.");
+  assert.equal(await page.evaluate(() => localStorage.getItem("zefra_engine_tanks_v1")), before);
+  assert.equal(await page.evaluate(() => zfTankSnaps().length), 0, "nothing reported as saved");
+  await context.close();
+});
+
+test("a tank entered by paste in the editor is checked, tested, saved and sounded", async () => {
+  const { context, page, errors } = await openApp(browser, { hash: "tanks" });
+  await page.click("#tsAddTank");
+  await page.fill("#teName", "No.1 DO tank (S)");
+  await page.selectOption("#teType", "DO");
+  await page.fill("#teCap", "60");
+  const text = ["SOUNDING  0.0M  -1.0M", ...Array.from({ length: 11 }, (_, i) => `${i * 10}\t${(i * 5).toFixed(2)}\t${(i * 5 - 0.5 < 0 ? 0 : i * 5 - 0.5).toFixed(2)}\t${300 - i * 10}`)].join("\n");
+  await page.click("#teSnd .te-paste summary");
+  await page.fill("#tePasteSnd", text);
+  await page.click('[data-te="pastesnd"]');
+  assert.equal(await page.textContent("#zfToast"), "Read 11 rows. Check them in the table.");
+  assert.equal(await page.inputValue("#teRef"), "300");
+  assert.match(await page.textContent("#teChecks"), /No problems found/);
+
+  // A second page with other trim columns is refused, not filed under the wrong trims.
+  await page.fill("#tePasteSnd", "SOUNDING 1.0M -2.0M\n110 55 54\n");
+  await page.click('[data-te="pastesnd"]');
+  assert.equal((await readAlert(page)).text,
+    "The pasted trim columns (1, -2) are different from the table (0, -1). Clear the table first or paste the same layout.");
+
+  await page.fill("#teTSnd", "45");
+  await page.fill("#teTTrim", "0.5");
+  assert.match(await page.textContent("#teTestOut"), /Volume22\.250 m³/);
+  await page.click("#teSave");
+  await page.waitForSelector(".cf-ov:not([hidden])");
+  assert.equal(await page.textContent("#cfOk"), "Confirm & save");
+  await page.click("#cfOk");
+  assert.equal(await page.textContent("#zfToast"), "Tank “No.1 DO tank (S)” saved.");
+  const s = await stored(page);
+  assert.equal(s.tanks.length, 1);
+  assert.equal(s.tanks[0].rows.length, 11);
+  const id = s.tanks[0].id;
+  await page.fill(`.ts-row[data-id="${id}"] input[data-f="r"]`, "45");
+  await page.fill("#tsTrim", "0.5");
+  assert.equal((await rowText(page, id)).res, "22.250 m³");
+
+  // The same name in other letters is refused.
+  await page.click("#tsAddTank");
+  await page.fill("#teName", "no.1 do TANK (s)");
+  await page.click("#teSnd .te-paste summary");
+  await page.fill("#tePasteSnd", text);
+  await page.click('[data-te="pastesnd"]');
+  await page.click("#teSave");
+  assert.equal((await readAlert(page)).text, "A tank with this name already exists.");
+  assert.deepEqual(errors, []);
+  await context.close();
+});
