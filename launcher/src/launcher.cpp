@@ -10,7 +10,8 @@ const char* const kNoBrowserWindows =
     "Please install Microsoft Edge, then open this program again.";
 const char* const kNoBrowserLinux =
     "Microsoft Edge, Google Chrome or Chromium is needed to run ZEFRA ENGINE.\n\n"
-    "Please install one of them (or name a browser in ZEFRA_BROWSER), then start zefra-engine again.";
+    "Please install one of them (or name a browser in ZEFRA_BROWSER), then start zefra-engine "
+    "again.";
 
 namespace {
 
@@ -44,13 +45,19 @@ std::u16string toUtf16(std::string_view s) {
         if (c < 0x80) {
             cp = c;
         } else {
-            std::size_t need = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+            std::size_t need = c >= 0xF0 && c < 0xF5   ? 4
+                               : c >= 0xE0             ? 3
+                               : c >= 0xC2 && c < 0xE0 ? 2
+                                                       : 0;
             if (need && i + need <= s.size()) {
                 char32_t v = c & (0xFF >> (need + 1));
                 bool ok = true;
                 for (std::size_t k = 1; k < need; ++k) {
                     const auto d = static_cast<unsigned char>(s[i + k]);
-                    if ((d & 0xC0) != 0x80) { ok = false; break; }
+                    if ((d & 0xC0) != 0x80) {
+                        ok = false;
+                        break;
+                    }
                     v = (v << 6) | (d & 0x3F);
                 }
                 const char32_t minimum = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
@@ -77,7 +84,8 @@ std::string fromUtf16(std::u16string_view s) {
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         char32_t cp = s[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -148,15 +156,17 @@ bool installPage(Platform& p, const Paths& paths, std::string_view page) {
     if (stored && *stored == page) return true;
 
     if (auto e = p.writeFile(paths.staging, page)) {
-        msg(p, "Could not write the app file:\nWriting " + quoted(paths.staging) + " failed: " + e->text,
+        msg(p,
+            "Could not write the app file:\nWriting " + quoted(paths.staging) +
+                " failed: " + e->text,
             kErrorBox);
         return false;
     }
     p.removeFile(paths.page);
     if (auto e = p.renameFile(paths.staging, paths.page)) {
         msg(p,
-            "Could not update the app file:\nRenaming " + quoted(paths.staging) + " to " + quoted(paths.page) +
-                " failed: " + e->text,
+            "Could not update the app file:\nRenaming " + quoted(paths.staging) + " to " +
+                quoted(paths.page) + " failed: " + e->text,
             kErrorBox);
         return false;
     }
@@ -187,17 +197,15 @@ std::string fileAddress(std::string_view path, std::string_view query) {
 }
 
 std::vector<std::string> browserArgs(const std::string& address, const std::string& profile) {
-    return {"--app=" + address,
-            "--user-data-dir=" + profile,
-            "--no-first-run",
-            "--no-default-browser-check",
-            "--disable-extensions",
-            "--disable-features=Translate",
+    return {"--app=" + address,      "--user-data-dir=" + profile,
+            "--no-first-run",        "--no-default-browser-check",
+            "--disable-extensions",  "--disable-features=Translate",
             "--window-size=1280,860"};
 }
 
 std::string quoteArg(std::string_view arg) {
-    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string(arg);
+    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos)
+        return std::string(arg);
     std::string out = "\"";
     std::size_t backslashes = 0;
     for (char c : arg) {
@@ -245,7 +253,8 @@ std::string regDefault(Platform& p, Hive hive, const std::string& subKey) {
     std::uint32_t length = size;
     if (p.regQueryDefault(key, buffer.data(), length) != 0) return {};
     const auto end = std::find(buffer.begin(), buffer.end(), u'\0');
-    return fromUtf16(std::u16string_view(buffer.data(), static_cast<std::size_t>(end - buffer.begin())));
+    return fromUtf16(
+        std::u16string_view(buffer.data(), static_cast<std::size_t>(end - buffer.begin())));
 }
 
 std::string appPath(Platform& p, const std::string& exeName) {
@@ -269,9 +278,10 @@ std::vector<std::string> browserCandidates(Platform& p) {
     const char* edge = "Microsoft\\Edge\\Application\\msedge.exe";
     const char* chrome = "Google\\Chrome\\Application\\chrome.exe";
     // Braced initialisation evaluates in order, so both registry look-ups always run.
-    return {under(programFilesX86, edge), under(programFiles, edge),   under(localAppData, edge),
-            appPath(p, "msedge.exe"),      under(programFiles, chrome), under(programFilesX86, chrome),
-            under(localAppData, chrome),   appPath(p, "chrome.exe")};
+    return {under(programFilesX86, edge), under(programFiles, edge),
+            under(localAppData, edge),    appPath(p, "msedge.exe"),
+            under(programFiles, chrome),  under(programFilesX86, chrome),
+            under(localAppData, chrome),  appPath(p, "chrome.exe")};
 }
 
 std::string findBrowser(Platform& p) {
@@ -300,8 +310,8 @@ std::string findOnPath(Platform& p, const std::string& name) {
 
 std::string findLinuxBrowser(Platform& p) {
     if (auto chosen = findOnPath(p, p.env("ZEFRA_BROWSER")); !chosen.empty()) return chosen;
-    for (const char* name : {"microsoft-edge", "microsoft-edge-stable", "google-chrome", "google-chrome-stable",
-                             "chromium", "chromium-browser"})
+    for (const char* name : {"microsoft-edge", "microsoft-edge-stable", "google-chrome",
+                             "google-chrome-stable", "chromium", "chromium-browser"})
         if (auto found = findOnPath(p, name); !found.empty()) return found;
     return {};
 }
@@ -341,12 +351,15 @@ int runLinux(Platform& p, std::string_view page) {
     const std::string address = fileAddress(paths.page, "zfp=linux");
     const std::string browser = findLinuxBrowser(p);
     auto args = browserArgs(address, paths.profile);
-    if (p.runsAsRoot()) args.push_back("--no-sandbox");  // Chromium refuses to start as root without it
+    if (p.runsAsRoot())
+        args.push_back("--no-sandbox");  // Chromium refuses to start as root without it
     const std::string opener = findOnPath(p, "xdg-open");
 
     if (p.env("DISPLAY").empty() && p.env("WAYLAND_DISPLAY").empty()) {
-        std::string text = "No display here (DISPLAY and WAYLAND_DISPLAY are unset).\nZEFRA ENGINE is installed at " +
-                           paths.page + "\n";
+        std::string text =
+            "No display here (DISPLAY and WAYLAND_DISPLAY are unset).\nZEFRA ENGINE is installed "
+            "at " +
+            paths.page + "\n";
         if (!browser.empty()) {
             std::vector<std::string> words{browser};
             words.insert(words.end(), args.begin(), args.end());
@@ -355,7 +368,9 @@ int runLinux(Platform& p, std::string_view page) {
             text += "No Edge, Chrome or Chromium found; with a display it would open with:\n  " +
                     shellWords({opener, paths.page}) + "\n";
         } else {
-            text += "No Edge, Chrome or Chromium found, and no xdg-open: open that file in a browser.\n";
+            text +=
+                "No Edge, Chrome or Chromium found, and no xdg-open: open that file in a "
+                "browser.\n";
         }
         p.say(text);
         return 0;

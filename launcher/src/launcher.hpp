@@ -26,7 +26,7 @@ struct SysError {
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     virtual char separator() const = 0;

@@ -21,7 +21,7 @@ namespace {
 zfl::SysError sysError(int code) { return {code, std::string(std::strerror(code)) + "."}; }
 
 class PosixPlatform final : public zfl::Platform {
-public:
+  public:
     char separator() const override { return '/'; }
 
     std::string env(const std::string& name) override {
@@ -50,13 +50,15 @@ public:
         std::string bytes;
         char buffer[1 << 16];
         ssize_t n;
-        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, static_cast<std::size_t>(n));
         ::close(fd);
         if (n < 0) return std::nullopt;
         return bytes;
     }
 
-    std::optional<zfl::SysError> writeFile(const std::string& path, std::string_view bytes) override {
+    std::optional<zfl::SysError> writeFile(const std::string& path,
+                                           std::string_view bytes) override {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) return sysError(errno);
         std::size_t done = 0;
@@ -76,7 +78,8 @@ public:
 
     void removeFile(const std::string& path) override { ::unlink(path.c_str()); }
 
-    std::optional<zfl::SysError> renameFile(const std::string& from, const std::string& to) override {
+    std::optional<zfl::SysError> renameFile(const std::string& from,
+                                            const std::string& to) override {
         if (::rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
         return sysError(errno);
     }
@@ -86,9 +89,12 @@ public:
         return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
     }
 
-    bool executable(const std::string& path) override { return exists(path) && ::access(path.c_str(), X_OK) == 0; }
+    bool executable(const std::string& path) override {
+        return exists(path) && ::access(path.c_str(), X_OK) == 0;
+    }
 
-    long regOpen(zfl::Hive, const std::string&, std::uint32_t, std::uint32_t, std::uintptr_t&) override {
+    long regOpen(zfl::Hive, const std::string&, std::uint32_t, std::uint32_t,
+                 std::uintptr_t&) override {
         return 2;  // there is no registry here
     }
     long regQueryDefault(std::uintptr_t, void*, std::uint32_t&) override { return 2; }
@@ -143,8 +149,10 @@ public:
         const std::string notify = zfl::findOnPath(*this, "notify-send");
         if (notify.empty()) return;
         const bool error = flags == zfl::kErrorBox;
-        startProcess(notify, {"--app-name=ZEFRA ENGINE", error ? "--urgency=critical" : "--urgency=normal",
-                              error ? "--icon=dialog-error" : "--icon=dialog-warning", "ZEFRA ENGINE", text});
+        startProcess(
+            notify,
+            {"--app-name=ZEFRA ENGINE", error ? "--urgency=critical" : "--urgency=normal",
+             error ? "--icon=dialog-error" : "--icon=dialog-warning", "ZEFRA ENGINE", text});
     }
 
     bool runsAsRoot() override { return ::geteuid() == 0; }
@@ -161,8 +169,8 @@ int main() {
     std::signal(SIGPIPE, SIG_IGN);
     PosixPlatform platform;
     try {
-        zfl::runLinux(platform,
-                      std::string_view(reinterpret_cast<const char*>(zf_page_data), static_cast<std::size_t>(zf_page_size)));
+        zfl::runLinux(platform, std::string_view(reinterpret_cast<const char*>(zf_page_data),
+                                                 static_cast<std::size_t>(zf_page_size)));
     } catch (...) {
         // Out of memory and the like: nothing more can be done, and the status stays 0.
     }

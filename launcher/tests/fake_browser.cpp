@@ -2,6 +2,7 @@
 // with, then each argument as Windows reads it back, one per line in UTF-8, to a file named like
 // the program with ".args" added, and exits.
 #include <windows.h>
+// after windows.h, which it needs
 #include <shellapi.h>
 
 #include <string>
@@ -25,7 +26,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     for (int i = 1; argv && i < argc; ++i) text += utf8(argv[i]) + "\n";
     // Written under another name first, so the test never reads half a record.
     const std::wstring partial = record + L".part";
-    HANDLE h = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return 1;
     DWORD wrote = 0;
     WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr);

@@ -1,13 +1,13 @@
 // The launcher's start sequence against an in-memory system: files, folders, registry, processes
 // and message boxes, with failures injected where a test asks for them.
+#include "launcher.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
-
-#include "launcher.hpp"
 
 namespace {
 
@@ -24,7 +24,7 @@ struct Shown {
 };
 
 class FakePlatform : public zfl::Platform {
-public:
+  public:
     explicit FakePlatform(char sep = '\\') : sep_(sep) {}
 
     // The system's state.
@@ -32,7 +32,8 @@ public:
     std::string temp = "C:\\Users\\eng\\AppData\\Local\\Temp\\";
     std::set<std::string> folders;
     std::map<std::string, std::string> files;
-    std::map<std::string, int> fileVersion;  // bumped by every write: stands for the modification time
+    std::map<std::string, int>
+        fileVersion;  // bumped by every write: stands for the modification time
     std::map<std::pair<Hive, std::string>, std::u16string> registry;
     std::set<std::string> unstartable;
     std::uintptr_t shellValue = 42;
@@ -68,9 +69,11 @@ public:
         if (it == files.end()) return std::nullopt;
         return it->second;
     }
-    std::optional<zfl::SysError> writeFile(const std::string& path, std::string_view bytes) override {
+    std::optional<zfl::SysError> writeFile(const std::string& path,
+                                           std::string_view bytes) override {
         calls.push_back("write " + path);
-        if (failWrite.count(path)) return zfl::SysError{112, "There is not enough space on the disk."};
+        if (failWrite.count(path))
+            return zfl::SysError{112, "There is not enough space on the disk."};
         files[path] = std::string(bytes);
         ++fileVersion[path];
         return std::nullopt;
@@ -79,9 +82,11 @@ public:
         calls.push_back("remove " + path);
         files.erase(path);
     }
-    std::optional<zfl::SysError> renameFile(const std::string& from, const std::string& to) override {
+    std::optional<zfl::SysError> renameFile(const std::string& from,
+                                            const std::string& to) override {
         calls.push_back("rename " + from + " -> " + to);
-        if (failRename.count(to) || !files.count(from)) return zfl::SysError{5, "Access is denied."};
+        if (failRename.count(to) || !files.count(from))
+            return zfl::SysError{5, "Access is denied."};
         files[to] = files[from];
         fileVersion[to] = fileVersion[from];
         files.erase(from);
@@ -91,7 +96,8 @@ public:
 
     long regOpen(Hive hive, const std::string& subKey, std::uint32_t options, std::uint32_t access,
                  std::uintptr_t& key) override {
-        calls.push_back(std::string("regopen ") + (hive == Hive::LocalMachine ? "HKLM\\" : "HKCU\\") + subKey);
+        calls.push_back(std::string("regopen ") +
+                        (hive == Hive::LocalMachine ? "HKLM\\" : "HKCU\\") + subKey);
         EXPECT_EQ(options, 0u);
         EXPECT_EQ(access, 1u);
         auto it = registry.find({hive, subKey});
@@ -127,13 +133,15 @@ public:
         shellOpened.push_back(path);
         return shellValue;
     }
-    void messageBox(const std::string& text, std::uint32_t flags) override { shown.push_back({text, flags}); }
+    void messageBox(const std::string& text, std::uint32_t flags) override {
+        shown.push_back({text, flags});
+    }
     bool runsAsRoot() override { return root; }
     void say(const std::string& text) override { said.push_back(text); }
 
     int oddByte = 0;  // 1: the value's byte size is odd (its last byte left off)
 
-private:
+  private:
     char sep_;
 };
 
@@ -154,8 +162,9 @@ FakePlatform windowsMachine() {
     return p;
 }
 
-const std::vector<std::string> kSwitches = {"--no-first-run", "--no-default-browser-check", "--disable-extensions",
-                                            "--disable-features=Translate", "--window-size=1280,860"};
+const std::vector<std::string> kSwitches = {"--no-first-run", "--no-default-browser-check",
+                                            "--disable-extensions", "--disable-features=Translate",
+                                            "--window-size=1280,860"};
 
 std::vector<std::string> expectedArgs(const std::string& address, const std::string& profile) {
     std::vector<std::string> args{"--app=" + address, "--user-data-dir=" + profile};
@@ -169,9 +178,12 @@ TEST(LauncherPaths, FolderLayoutFromTheBaseFolder) {
         const char* temp;
         const char* root;
     } cases[] = {
-        {"C:\\Users\\eng\\AppData\\Local", "C:\\T\\", "C:\\Users\\eng\\AppData\\Local\\ZEFRA ENGINE"},
-        {"C:\\Users\\eng\\AppData\\Local\\", "C:\\T\\", "C:\\Users\\eng\\AppData\\Local\\ZEFRA ENGINE"},
-        {"", "C:\\Users\\eng\\AppData\\Local\\Temp\\", "C:\\Users\\eng\\AppData\\Local\\Temp\\ZEFRA ENGINE"},
+        {"C:\\Users\\eng\\AppData\\Local", "C:\\T\\",
+         "C:\\Users\\eng\\AppData\\Local\\ZEFRA ENGINE"},
+        {"C:\\Users\\eng\\AppData\\Local\\", "C:\\T\\",
+         "C:\\Users\\eng\\AppData\\Local\\ZEFRA ENGINE"},
+        {"", "C:\\Users\\eng\\AppData\\Local\\Temp\\",
+         "C:\\Users\\eng\\AppData\\Local\\Temp\\ZEFRA ENGINE"},
         {"D:\\", "C:\\T\\", "D:\\ZEFRA ENGINE"},
     };
     for (const auto& c : cases) {
@@ -237,7 +249,8 @@ TEST(LauncherInstall, WritesThePageOnlyWhenTheStoredCopyDiffers) {
         EXPECT_TRUE(p.shown.empty());
         std::vector<std::string> writes;
         for (const auto& call : p.calls)
-            if (call.rfind("write", 0) == 0 || call.rfind("remove", 0) == 0 || call.rfind("rename", 0) == 0)
+            if (call.rfind("write", 0) == 0 || call.rfind("remove", 0) == 0 ||
+                call.rfind("rename", 0) == 0)
                 writes.push_back(call);
         if (c.written) {
             const std::vector<std::string> staged = {"write " + kPage + ".new", "remove " + kPage,
@@ -307,7 +320,8 @@ TEST(LauncherAddress, FileAddressOfThePagePath) {
          "file:///C:/Users/user/AppData/Local/ZEFRA%20ENGINE/app/ZEFRA-ENGINE.html?zfp=win"},
         {"C:\\Users\\J\xC3\xB6rg\\x.html", "file:///C:/Users/J%C3%B6rg/x.html?zfp=win"},
         {"C:\\a&b;c=d,e+f(1)!$'*@[x]~_-.html", "file:///C:/a&b;c=d,e+f(1)!$'*@[x]~_-.html?zfp=win"},
-        {"C:\\100%\\why?\\C#\\a\"b<c>{d}^|`.html", "file:///C:/100%25/why%3F/C%23/a%22b%3Cc%3E%7Bd%7D%5E%7C%60.html?zfp=win"},
+        {"C:\\100%\\why?\\C#\\a\"b<c>{d}^|`.html",
+         "file:///C:/100%25/why%3F/C%23/a%22b%3Cc%3E%7Bd%7D%5E%7C%60.html?zfp=win"},
         {"/home/eng/.local/share/zefra-engine/app/ZEFRA-ENGINE.html",
          "file:///home/eng/.local/share/zefra-engine/app/ZEFRA-ENGINE.html?zfp=win"},
     };
@@ -320,7 +334,8 @@ TEST(LauncherCommandLine, EachArgumentReadsBackAsOne) {
         const char* quoted;
     } cases[] = {
         {"--no-first-run", "--no-first-run"},
-        {"--user-data-dir=C:\\Users\\eng\\ZEFRA ENGINE\\profile", "\"--user-data-dir=C:\\Users\\eng\\ZEFRA ENGINE\\profile\""},
+        {"--user-data-dir=C:\\Users\\eng\\ZEFRA ENGINE\\profile",
+         "\"--user-data-dir=C:\\Users\\eng\\ZEFRA ENGINE\\profile\""},
         {"", "\"\""},
         {"a\"b", "\"a\\\"b\""},
         {"C:\\dir with space\\", "\"C:\\dir with space\\\\\""},
@@ -346,11 +361,21 @@ TEST(LauncherRegistry, DefaultValueReadAsText) {
         std::string expected;
         std::vector<std::uint32_t> lengths;  // buffer lengths passed to the second query
     } cases[] = {
-        {"text with terminator", u"C:\\Edge\\msedge.exe" + std::u16string(1, u'\0'), 0, 0, "C:\\Edge\\msedge.exe", {38}},
+        {"text with terminator",
+         u"C:\\Edge\\msedge.exe" + std::u16string(1, u'\0'),
+         0,
+         0,
+         "C:\\Edge\\msedge.exe",
+         {38}},
         {"no terminator", u"abc", 0, 0, "abc", {6}},
         {"odd byte size", u"abc", 0, 1, "abc", {5}},
         {"stops at the first zero", std::u16string(u"ab\0cd", 5), 0, 0, "ab", {10}},
-        {"non-ASCII", u"C:\\J\u00f6rg\\\U0001F6A2.exe", 0, 0, "C:\\J\xC3\xB6rg\\\xF0\x9F\x9A\xA2.exe", {28}},
+        {"non-ASCII",
+         u"C:\\J\u00f6rg\\\U0001F6A2.exe",
+         0,
+         0,
+         "C:\\J\xC3\xB6rg\\\xF0\x9F\x9A\xA2.exe",
+         {28}},
         {"a number read as UTF-16", std::u16string(u"\u0041\u0042"), 0, 0, "AB", {4}},
         {"empty value", u"", 0, 0, "", {}},
         {"no such key", std::nullopt, 0, 0, "", {}},
@@ -373,13 +398,17 @@ TEST(LauncherRegistry, DefaultValueReadAsText) {
 TEST(LauncherBrowser, CandidatesInTheirOrder) {
     const std::string appPaths = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
     const std::string edgeReg = "C:\\Reg\\msedge.exe", chromeReg = "C:\\Reg\\chrome.exe";
-    const std::string edge = "Microsoft\\Edge\\Application\\msedge.exe", chrome = "Google\\Chrome\\Application\\chrome.exe";
-    const std::string pf = "C:\\Program Files\\", pf86 = "C:\\Program Files (x86)\\", local = kLocal + "\\";
-    const std::vector<std::string> all = {pf86 + edge,  pf + edge,   local + edge,  edgeReg,
+    const std::string edge = "Microsoft\\Edge\\Application\\msedge.exe",
+                      chrome = "Google\\Chrome\\Application\\chrome.exe";
+    const std::string pf = "C:\\Program Files\\", pf86 = "C:\\Program Files (x86)\\",
+                      local = kLocal + "\\";
+    const std::vector<std::string> all = {pf86 + edge, pf + edge,     local + edge,   edgeReg,
                                           pf + chrome, pf86 + chrome, local + chrome, chromeReg};
     // With every candidate present, removing them one by one from the front walks the order.
     FakePlatform p;
-    p.vars = {{"LOCALAPPDATA", kLocal}, {"ProgramFiles", "C:\\Program Files"}, {"ProgramFiles(x86)", "C:\\Program Files (x86)"}};
+    p.vars = {{"LOCALAPPDATA", kLocal},
+              {"ProgramFiles", "C:\\Program Files"},
+              {"ProgramFiles(x86)", "C:\\Program Files (x86)"}};
     p.registry[{Hive::LocalMachine, appPaths + "msedge.exe"}] = toUtf16(edgeReg);
     p.registry[{Hive::CurrentUser, appPaths + "chrome.exe"}] = toUtf16(chromeReg);
     for (const auto& c : all) p.files[c] = "MZ";
@@ -390,7 +419,9 @@ TEST(LauncherBrowser, CandidatesInTheirOrder) {
         // Both registry look-ups run every time, whatever is found first; HKLM is asked first.
         ASSERT_FALSE(p.calls.empty());
         EXPECT_EQ(p.calls.front(), "regopen HKLM\\" + appPaths + "msedge.exe");
-        EXPECT_NE(std::find(p.calls.begin(), p.calls.end(), "regopen HKLM\\" + appPaths + "chrome.exe"), p.calls.end());
+        EXPECT_NE(
+            std::find(p.calls.begin(), p.calls.end(), "regopen HKLM\\" + appPaths + "chrome.exe"),
+            p.calls.end());
         p.files.erase(expected);
     }
     EXPECT_EQ(zfl::findBrowser(p), "");
@@ -423,7 +454,8 @@ TEST(LauncherBrowser, AppPathsValuesThatNameNoFileArePassedOver) {
 
 TEST(LauncherBrowser, UnsetFolderVariablesLeaveTheirCandidatesOut) {
     FakePlatform p;  // no ProgramFiles, ProgramFiles(x86) or LOCALAPPDATA
-    p.files["Microsoft\\Edge\\Application\\msedge.exe"] = "MZ";  // a file relative to the working folder
+    p.files["Microsoft\\Edge\\Application\\msedge.exe"] =
+        "MZ";  // a file relative to the working folder
     p.files["C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe"] = "MZ";
     EXPECT_EQ(zfl::browserCandidates(p), std::vector<std::string>(8));
     p.vars["ProgramFiles"] = "C:\\Program Files";
@@ -432,7 +464,8 @@ TEST(LauncherBrowser, UnsetFolderVariablesLeaveTheirCandidatesOut) {
 
 TEST(LauncherStart, BrowserStartAndFallback) {
     const std::string warning =
-        "Microsoft Edge or Google Chrome is needed to run ZEFRA ENGINE.\n\nPlease install Microsoft Edge, then open this program again.";
+        "Microsoft Edge or Google Chrome is needed to run ZEFRA ENGINE.\n\nPlease install "
+        "Microsoft Edge, then open this program again.";
     struct Case {
         const char* name;
         bool browserPresent, browserStarts;
@@ -458,7 +491,8 @@ TEST(LauncherStart, BrowserStartAndFallback) {
             EXPECT_EQ(p.started[0].exe, kEdge86);
             EXPECT_EQ(p.started[0].args, expectedArgs(kAddress, kProfile));
         }
-        EXPECT_EQ(p.shellOpened, c.shell ? std::vector<std::string>{kPage} : std::vector<std::string>{});
+        EXPECT_EQ(p.shellOpened,
+                  c.shell ? std::vector<std::string>{kPage} : std::vector<std::string>{});
         ASSERT_EQ(p.shown.size(), c.warned ? 1u : 0u);
         if (c.warned) {
             EXPECT_EQ(p.shown[0].text, warning);
@@ -488,7 +522,8 @@ FakePlatform linuxMachine() {
     return p;
 }
 const std::string kLinuxPage = "/home/eng/.local/share/zefra-engine/app/ZEFRA-ENGINE.html";
-const std::string kLinuxAddress = "file:///home/eng/.local/share/zefra-engine/app/ZEFRA-ENGINE.html?zfp=linux";
+const std::string kLinuxAddress =
+    "file:///home/eng/.local/share/zefra-engine/app/ZEFRA-ENGINE.html?zfp=linux";
 const std::string kLinuxProfile = "/home/eng/.local/share/zefra-engine/profile";
 
 TEST(LinuxTwin, BrowserChoiceAndArguments) {
@@ -499,11 +534,31 @@ TEST(LinuxTwin, BrowserChoiceAndArguments) {
         const char* expected;
         bool root;
     } cases[] = {
-        {"Edge before Chrome and Chromium", {"/usr/bin/chromium", "/usr/bin/google-chrome", "/usr/bin/microsoft-edge"}, "", "/usr/bin/microsoft-edge", false},
-        {"earlier PATH folder wins", {"/usr/bin/chromium", "/usr/local/bin/chromium"}, "", "/usr/local/bin/chromium", false},
-        {"ZEFRA_BROWSER path first", {"/usr/bin/google-chrome", "/opt/b/browser"}, "/opt/b/browser", "/opt/b/browser", false},
-        {"ZEFRA_BROWSER name on PATH", {"/usr/bin/google-chrome", "/usr/bin/brave"}, "brave", "/usr/bin/brave", false},
-        {"ZEFRA_BROWSER missing, PATH used", {"/usr/bin/chromium-browser"}, "/opt/none", "/usr/bin/chromium-browser", false},
+        {"Edge before Chrome and Chromium",
+         {"/usr/bin/chromium", "/usr/bin/google-chrome", "/usr/bin/microsoft-edge"},
+         "",
+         "/usr/bin/microsoft-edge",
+         false},
+        {"earlier PATH folder wins",
+         {"/usr/bin/chromium", "/usr/local/bin/chromium"},
+         "",
+         "/usr/local/bin/chromium",
+         false},
+        {"ZEFRA_BROWSER path first",
+         {"/usr/bin/google-chrome", "/opt/b/browser"},
+         "/opt/b/browser",
+         "/opt/b/browser",
+         false},
+        {"ZEFRA_BROWSER name on PATH",
+         {"/usr/bin/google-chrome", "/usr/bin/brave"},
+         "brave",
+         "/usr/bin/brave",
+         false},
+        {"ZEFRA_BROWSER missing, PATH used",
+         {"/usr/bin/chromium-browser"},
+         "/opt/none",
+         "/usr/bin/chromium-browser",
+         false},
         {"as root", {"/usr/bin/chromium"}, "", "/usr/bin/chromium", true},
     };
     for (const auto& c : cases) {
@@ -546,10 +601,14 @@ TEST(LinuxTwin, FallbackAndHeadless) {
     EXPECT_TRUE(headless.started.empty());
     EXPECT_TRUE(headless.shown.empty());
     ASSERT_EQ(headless.said.size(), 1u);
-    EXPECT_NE(headless.said[0].find("installed at /home/e ng/.local/share/zefra-engine/app/ZEFRA-ENGINE.html\n"), std::string::npos);
-    EXPECT_NE(headless.said[0].find("  /usr/bin/chromium '--app=file:///home/e%20ng/.local/share/zefra-engine/app/"
-                                    "ZEFRA-ENGINE.html?zfp=linux' '--user-data-dir=/home/e ng/.local/share/zefra-engine/profile' "
-                                    "--no-first-run"),
+    EXPECT_NE(headless.said[0].find(
+                  "installed at /home/e ng/.local/share/zefra-engine/app/ZEFRA-ENGINE.html\n"),
+              std::string::npos);
+    EXPECT_NE(headless.said[0].find(
+                  "  /usr/bin/chromium '--app=file:///home/e%20ng/.local/share/zefra-engine/app/"
+                  "ZEFRA-ENGINE.html?zfp=linux' '--user-data-dir=/home/e "
+                  "ng/.local/share/zefra-engine/profile' "
+                  "--no-first-run"),
               std::string::npos)
         << headless.said[0];
 }

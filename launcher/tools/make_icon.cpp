@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -20,7 +20,9 @@ using Bytes = std::vector<unsigned char>;
 std::uint32_t be32(const unsigned char* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
-void le16(Bytes& out, unsigned v) { out.insert(out.end(), {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)}); }
+void le16(Bytes& out, unsigned v) {
+    out.insert(out.end(), {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)});
+}
 void le32(Bytes& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
@@ -37,7 +39,8 @@ Picture readPng(const std::string& path) {
     pic.png.assign(std::istreambuf_iterator<char>(in), {});
     const Bytes& f = pic.png;
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (f.size() < 33 || !std::equal(signature, signature + 8, f.begin())) throw std::runtime_error(path + ": not a PNG file");
+    if (f.size() < 33 || !std::equal(signature, signature + 8, f.begin()))
+        throw std::runtime_error(path + ": not a PNG file");
     unsigned width = 0, height = 0;
     Bytes idat;
     for (std::size_t at = 8; at + 12 <= f.size();) {
@@ -55,7 +58,8 @@ Picture readPng(const std::string& path) {
         }
         at += 12 + len;
     }
-    if (width == 0 || width != height || width > 256) throw std::runtime_error(path + ": needs a square of 1 to 256 pixels");
+    if (width == 0 || width != height || width > 256)
+        throw std::runtime_error(path + ": needs a square of 1 to 256 pixels");
     pic.size = width;
     const std::size_t stride = std::size_t(width) * 4;
     Bytes raw((stride + 1) * height);
@@ -69,19 +73,29 @@ Picture readPng(const std::string& path) {
         unsigned char* row = &pic.rgba[y * stride];
         const unsigned char* up = y ? row - stride : nullptr;
         for (std::size_t x = 0; x < stride; ++x) {
-            const int a = x >= 4 ? row[x - 4] : 0, b = up ? up[x] : 0, c = (up && x >= 4) ? up[x - 4] : 0;
+            const int a = x >= 4 ? row[x - 4] : 0, b = up ? up[x] : 0,
+                      c = (up && x >= 4) ? up[x - 4] : 0;
             int v = src[x];
             switch (filter) {
-                case 0: break;
-                case 1: v += a; break;
-                case 2: v += b; break;
-                case 3: v += (a + b) / 2; break;
+                case 0:
+                    break;
+                case 1:
+                    v += a;
+                    break;
+                case 2:
+                    v += b;
+                    break;
+                case 3:
+                    v += (a + b) / 2;
+                    break;
                 case 4: {
-                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                              pc = std::abs(p - c);
                     v += (pa <= pb && pa <= pc) ? a : pb <= pc ? b : c;
                     break;
                 }
-                default: throw std::runtime_error(path + ": unknown row filter");
+                default:
+                    throw std::runtime_error(path + ": unknown row filter");
             }
             row[x] = static_cast<unsigned char>(v);
         }
@@ -110,7 +124,8 @@ Bytes bitmapImage(const Picture& pic) {
     for (unsigned y = n; y-- > 0;) {
         Bytes row(maskStride, 0);
         for (unsigned x = 0; x < n; ++x)
-            if (pic.rgba[(std::size_t(y) * n + x) * 4 + 3] == 0) row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+            if (pic.rgba[(std::size_t(y) * n + x) * 4 + 3] == 0)
+                row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
         out.insert(out.end(), row.begin(), row.end());
     }
     return out;
@@ -128,7 +143,8 @@ int main(int argc, char** argv) {
         std::vector<Bytes> images;
         for (int i = 2; i < argc; ++i) {
             pictures.push_back(readPng(argv[i]));
-            images.push_back(pictures.back().size == 256 ? pictures.back().png : bitmapImage(pictures.back()));
+            images.push_back(pictures.back().size == 256 ? pictures.back().png
+                                                         : bitmapImage(pictures.back()));
         }
         Bytes ico;
         le16(ico, 0);
@@ -149,7 +165,8 @@ int main(int argc, char** argv) {
         }
         for (const auto& img : images) ico.insert(ico.end(), img.begin(), img.end());
         std::ofstream out(argv[1], std::ios::binary);
-        out.write(reinterpret_cast<const char*>(ico.data()), static_cast<std::streamsize>(ico.size()));
+        out.write(reinterpret_cast<const char*>(ico.data()),
+                  static_cast<std::streamsize>(ico.size()));
         if (!out.flush()) throw std::runtime_error(std::string(argv[1]) + ": cannot write");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zf-launcher-icon: %s\n", e.what());
