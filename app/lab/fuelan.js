@@ -209,9 +209,9 @@ var zfFuelAnSample, zfFuelAnClear, zfFuelAnReload, zfFuelAnCheck;
     zfStoreRemove(KEY_DRAFT);
   };
   zfFuelAnReload = function () {
+    var d = zfStoreGet(KEY_DRAFT, null);  // read before clearing, which writes an empty draft
     readStored();
     clearForm();
-    var d = zfStoreGet(KEY_DRAFT, null);
     if (isObject(d)) applySnapshot(d);
     renderSaved();
   };

@@ -175,9 +175,9 @@ var zfLubeSample, zfLubeClear, zfLubeReload, zfLubeCheck;
     zfStoreRemove(KEY_DRAFT);
   };
   zfLubeReload = function () {
+    var d = zfStoreGet(KEY_DRAFT, null);  // read before clearing, which writes an empty draft
     readSaved();
     clearForm();
-    var d = zfStoreGet(KEY_DRAFT, null);
     if (isObject(d)) applySnapshot(d);
     renderSaved();
   };

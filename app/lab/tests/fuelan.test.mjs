@@ -33,10 +33,18 @@ test("the sample shows the worked figures, verdict and advice, without errors or
   assert.equal(advice[0], "Note — Sulphur slightly above 0.50 % but within the 95 % test margin");
   assert.equal(advice.length, 7);
   assert.equal(await page.isVisible("#faNotice"), false);
-  // The draft survives a reload.
+  // The draft survives a reload of the document, and an in-place reload from storage.
   await page.reload();
   assert.equal(await page.inputValue('#faGrid input[data-k="kv50"]'), "312.5");
   assert.equal(await page.textContent("#faVerdict b"), "ON-SPEC WITH REMARKS");
+  await page.evaluate(() => {
+    localStorage.setItem("zefra_engine_fuelan_draft_v1", JSON.stringify({ g: "DMA", sl: "0.10", se: "w", v: { kv40: "1.5" }, m: { faPort: "Kiel" } }));
+    zfFuelAnReload();
+  });
+  assert.equal(await page.inputValue("#faGrade"), "DMA");
+  assert.equal(await page.inputValue("#faPort"), "Kiel");
+  assert.equal(await page.inputValue('#faGrid input[data-k="kv40"]'), "1.5");
+  assert.equal(await page.textContent("#faVerdict b"), "OFF-SPEC");
   assert.deepEqual(errors, []);
   assert.deepEqual(requests, []);
   await context.close();

@@ -30,6 +30,12 @@ test("the samples of trunk and drain oil show their verdicts and advice, without
     ["Caution — Base number (BN) is low", "Advice — Vanadium 31 mg/kg — heavy fuel in the oil"]);
   await page.reload();
   assert.equal(await page.inputValue('#loGrid input[data-k="bn"]'), "23.6");
+  await page.evaluate(() => {
+    localStorage.setItem("zefra_engine_lubean_draft_v1", JSON.stringify({ t: "xhead", v: { bn: "16" }, m: { loEq: "M/E" } }));
+    zfLubeReload();
+  });
+  assert.equal(await page.inputValue("#loEq"), "M/E");
+  assert.equal(await page.textContent("#loVerdict b"), "ACTION REQUIRED");
 
   await page.selectOption("#loType", "drain");
   assert.equal(await page.locator('#loGrid input[data-k]').count(), 0);
