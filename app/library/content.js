@@ -1,6 +1,7 @@
 // The reference tables packed into the page: zfContent("alarms") -> the parsed array of
 // app/library/content/alarms.json. Blocks are decoded on first use and kept; a compressed block
-// is base64 of gzip, inflated with fflate. A table the page does not carry reads as [].
+// (base64 of gzip) is inflated with fflate, which the page then carries. A table the page does
+// not carry reads as [].
 var zfContent = (function () {
   var cache = Object.create(null);
 
@@ -13,6 +14,7 @@ var zfContent = (function () {
 
   function decode(el) {
     if (el.getAttribute("data-gzip") !== "1") return JSON.parse(el.textContent);
+    if (typeof fflate === "undefined") throw new Error("the page lacks fflate to inflate it");
     var bytes = fflate.gunzipSync(base64Bytes(el.textContent));
     return JSON.parse(new TextDecoder("utf-8").decode(bytes));
   }
