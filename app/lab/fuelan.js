@@ -18,7 +18,6 @@ var zfFuelAnSample, zfFuelAnClear, zfFuelAnReload, zfFuelAnCheck;
   var gradeLabels = {};
   var residualCodes = {};
   var lastFamilyResidual = true;
-  var last = null;          // the last answer of the core
 
   function $(id) { return document.getElementById(id); }
   function isObject(x) { return x && typeof x === "object" && !Array.isArray(x); }
@@ -80,7 +79,6 @@ var zfFuelAnSample, zfFuelAnClear, zfFuelAnReload, zfFuelAnCheck;
     var snap = snapshot();
     var r = zfCore.call("fuelAnCheck", coreArgs(snap));
     if (!r.ok) { $("faVerdict").textContent = r.message; return r; }
-    last = r;
     var rowsByKey = {};
     r.rows.forEach(function (row) { rowsByKey[row.k] = row; });
     var els = $("faGrid").querySelectorAll(".fa-row[data-row]");

@@ -11,7 +11,6 @@ var zfLubeSample, zfLubeClear, zfLubeReload, zfLubeCheck;
 
   var saved = [];
   var openId = null;
-  var last = null;
 
   function $(id) { return document.getElementById(id); }
   function isObject(x) { return x && typeof x === "object" && !Array.isArray(x); }
@@ -104,7 +103,6 @@ var zfLubeSample, zfLubeClear, zfLubeReload, zfLubeCheck;
     var snap = snapshot();
     var r = check(snap);
     if (!r.ok) { $("loVerdict").textContent = r.message; return r; }
-    last = r;
     $("loLimNote").textContent = r.limNote;
     if (r.type === "drain") {
       var trs = $("loGrid").querySelectorAll("tr[data-i]");

@@ -21,6 +21,7 @@ async function confirmYes(page) {
 test("the sample shows the worked figures, verdict and advice, without errors or requests", async () => {
   const { context, page, errors, requests } = await openApp(browser, {
     hash: "fuelan", storage: { zefra_engine_noon_setup_v1: JSON.stringify({ ship: "MV Real Ship" }) },
+    permissions: ["clipboard-read", "clipboard-write"],
   });
   assert.equal(await page.getAttribute("#faShip", "placeholder"), "MV Real Ship");
   await page.click("#faSampleBtn");
@@ -33,6 +34,10 @@ test("the sample shows the worked figures, verdict and advice, without errors or
   assert.equal(advice[0], "Note — Sulphur slightly above 0.50 % but within the 95 % test margin");
   assert.equal(advice.length, 7);
   assert.equal(await page.isVisible("#faNotice"), false);
+  await page.click("#faCopy");
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  assert.match(copied, /^FUEL ANALYSIS CHECK — RMG 380\nVessel: MV SAMPLE STAR\nPort\/date: Singapore \d{4}-\d\d-\d\d\n/);
+  assert.match(copied, /\nCCAI 849 · NSE 40\.97 MJ\/kg · ~125 °C for 13 cSt\n/);
   // The draft survives a reload of the document, and an in-place reload from storage.
   await page.reload();
   assert.equal(await page.inputValue('#faGrid input[data-k="kv50"]'), "312.5");
