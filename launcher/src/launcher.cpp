@@ -174,8 +174,9 @@ bool installPage(Platform& p, const Paths& paths, std::string_view page) {
 }
 
 std::string fileAddress(std::string_view path, std::string_view query) {
-    // Unreserved characters and the reserved ones that cannot end the path stay as they are;
-    // "?" would start the query and "#" the fragment, so both are encoded like any other byte.
+    // Letters, digits, the unreserved marks and the reserved characters stay as they are, except
+    // "?" and "#": they would end the path (starting the query or the fragment), so they are
+    // encoded like any other byte.
     static const char* const kept = "-_.~:/[]@!$&'()*+,;=";
     static const char* const hex = "0123456789ABCDEF";
     std::string out = "file://";
@@ -322,7 +323,7 @@ std::string shellWords(const std::vector<std::string>& words) {
         if (!out.empty()) out += ' ';
         const bool plain = !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
             return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                   std::strchr("_@%+=:,./-", c) != nullptr;
+                   (c != 0 && std::strchr("_@%+=:,./-", c) != nullptr);
         });
         if (plain) {
             out += w;
