@@ -43,6 +43,7 @@ function zfGuardMark(el, verdict) {
       el.zfGuardWarn = warn;
     }
     warn.textContent = "⚠ " + verdict.message;
+    warn.classList.toggle("zf-notice", !verdict.blocking);
     var after = el.closest(".ts-pair") || el.closest("label") || el;
     if (after.nextSibling !== warn && after.parentNode) after.parentNode.insertBefore(warn, after.nextSibling);
   } else {

@@ -324,7 +324,7 @@ function zfBackupRemind() {
     box.setAttribute("role", "status");
   }
   box.innerHTML = '<span class="bk-ic" aria-hidden="true">⤓</span><div class="bk-txt"><b>Back up your records</b><p>' + esc(s.remind) +
-    '</p></div><div class="bk-act"><button type="button" id="bkNow">Back up</button><button type="button" id="bkLater" class="alt">Later</button></div>';
+    '</p></div><div class="bk-act actions"><button type="button" id="bkNow">Back up</button><button type="button" id="bkLater" class="alt">Later</button></div>';
   box.querySelector("#bkNow").addEventListener("click", zfExportAll);
   box.querySelector("#bkLater").addEventListener("click", zfBackupLater);
   // Right before the home search box, or first in the page.
