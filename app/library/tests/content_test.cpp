@@ -281,9 +281,10 @@ TEST(Content, BasicGuides) {
 
 TEST(Content, BlackSmokeAmongTheGuides) {
     auto guides = loadTable("guides"), trouble = loadTable("trouble");
+    if ((guides && anyTextContains(*guides, "black smoke")) || (trouble && anyTextContains(*trouble, "black smoke")))
+        return;
     if (!guides || !trouble) GTEST_SKIP() << "the guides and records are not both delivered yet";
-    EXPECT_TRUE(anyTextContains(*guides, "black smoke") || anyTextContains(*trouble, "black smoke"))
-        << "a troubleshooting guide must cover black smoke";
+    ADD_FAILURE() << "a troubleshooting guide must cover black smoke";
 }
 
 TEST(Content, TechnicalLibrary) {
