@@ -233,24 +233,17 @@ TEST(Content, TroubleshootingRecords) {
 
 TEST(Content, BasicGuides) {
     LOAD_TABLE(rows, "guides");
+    expectShape("guides", rows, {"title", "chip"}, {"causes", "checks"});
     expectPlainText("guides", rows);
     ASSERT_EQ(rows.size(), 56u) << "basic troubleshooting guides";
-    // Title, chip, and the two sections of three or four sentences each.
+    // Two sections of three or four sentences each.
     for (size_t i = 0; i < rows.size(); ++i) {
         const Json& e = rows[i];
-        ASSERT_TRUE(e.is_object()) << where("guides", i, e);
         EXPECT_TRUE(dashTitle(e.value("title", ""))) << where("guides", i, e) << ": the title must read \"<machinery> — <symptom>\"";
-        EXPECT_FALSE(e.value("chip", "").empty()) << where("guides", i, e) << " has no chip";
-        int sections = 0;
-        for (const auto& [k, v] : e.items()) {
-            if (k == "title" || k == "chip") continue;
-            bool ok = v.is_array() && v.size() >= 3 && v.size() <= 4;
-            if (ok)
-                for (const auto& s : v) ok = ok && s.is_string() && !s.get<std::string>().empty();
-            EXPECT_TRUE(ok) << where("guides", i, e) << ": \"" << k << "\" must be a list of 3 or 4 texts";
-            ++sections;
+        for (const char* k : {"causes", "checks"}) {
+            size_t n = e.value(k, Json::array()).size();
+            EXPECT_TRUE(n >= 3 && n <= 4) << where("guides", i, e) << ": \"" << k << "\" has " << n << " sentences, not 3 or 4";
         }
-        EXPECT_EQ(sections, 2) << where("guides", i, e) << " must have two sections";
     }
     std::map<std::string, int> chips;
     for (const auto& e : rows) ++chips[e.value("chip", "")];
