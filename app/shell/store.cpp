@@ -1,7 +1,9 @@
 #include "shell/store.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/args.hpp"
 #include "core/format.hpp"
@@ -73,11 +75,115 @@ std::string firstChars(const std::string& s, size_t n) {
     return s.substr(0, std::min(i, s.size()));
 }
 
+size_t skipSpace(const std::string& s, size_t i) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    return i;
+}
+
+constexpr size_t kBad = std::string::npos;
+
+// The end of the JSON value at i when it follows the JSON grammar strictly, else kBad. Numbers
+// are checked by their form only (stored tank tables hold many of them), nothing is built.
+size_t validValue(const std::string& s, size_t i, int depth) {
+    i = skipSpace(s, i);
+    if (i >= s.size() || depth > 400) return kBad;
+    const char c = s[i];
+    auto digits = [&](size_t& j) {
+        size_t start = j;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+        return j > start;
+    };
+    if (c == '"') {
+        for (++i; i < s.size(); ++i) {
+            unsigned char ch = static_cast<unsigned char>(s[i]);
+            if (ch == '"') return i + 1;
+            if (ch < 0x20) return kBad;
+            if (ch != '\\') continue;
+            if (++i >= s.size()) return kBad;
+            if (s[i] == 'u') {
+                for (int k = 1; k <= 4; ++k)
+                    if (i + k >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + k]))) return kBad;
+                i += 4;
+            } else if (std::string_view("\"\\/bfnrt").find(s[i]) == std::string_view::npos) {
+                return kBad;
+            }
+        }
+        return kBad;
+    }
+    if (c == '{' || c == '[') {
+        const char close = c == '{' ? '}' : ']';
+        i = skipSpace(s, i + 1);
+        if (i < s.size() && s[i] == close) return i + 1;
+        while (true) {
+            if (c == '{') {
+                if (i >= s.size() || s[i] != '"') return kBad;
+                i = skipSpace(s, validValue(s, i, depth + 1));
+                if (i >= s.size() || s[i] != ':') return kBad;
+                ++i;
+            }
+            i = validValue(s, i, depth + 1);
+            if (i == kBad) return kBad;
+            i = skipSpace(s, i);
+            if (i >= s.size()) return kBad;
+            if (s[i] == close) return i + 1;
+            if (s[i] != ',') return kBad;
+            i = skipSpace(s, i + 1);
+        }
+    }
+    for (const char* word : {"true", "false", "null"})
+        if (s.compare(i, std::strlen(word), word) == 0) return i + std::strlen(word);
+    size_t j = i;
+    if (j < s.size() && s[j] == '-') ++j;
+    if (j < s.size() && s[j] == '0') ++j;
+    else if (!digits(j)) return kBad;
+    if (j < s.size() && s[j] == '.' && (++j, !digits(j))) return kBad;
+    if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+        ++j;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (!digits(j)) return kBad;
+    }
+    return j;
+}
+
+bool validJson(const std::string& text) {
+    size_t end = validValue(text, 0, 0);
+    return end != kBad && skipSpace(text, end) == text.size();
+}
+
+// Valid JSON whose top value is an object ('{') or an array ('['), without building it.
+bool isJsonOf(char open, const std::string& text) {
+    size_t i = skipSpace(text, 0);
+    return i < text.size() && text[i] == open && validJson(text);
+}
+
 bool passesCheck(Check check, const std::string& text) {
     if (check == Check::None) return true;
-    Ordered v = Ordered::parse(text, nullptr, false);
-    if (v.is_discarded()) return false;
-    return check == Check::Object ? v.is_object() : v.is_array();
+    return isJsonOf(check == Check::Object ? '{' : '[', text);
+}
+
+// The end of the JSON value starting at i (the text is known to be valid JSON).
+size_t skipValue(const std::string& s, size_t i) {
+    i = skipSpace(s, i);
+    if (i >= s.size()) return i;
+    if (s[i] == '"') {
+        for (++i; i < s.size(); ++i) {
+            if (s[i] == '\\') ++i;
+            else if (s[i] == '"') return i + 1;
+        }
+        return i;
+    }
+    if (s[i] == '{' || s[i] == '[') {
+        int depth = 0;
+        for (; i < s.size(); ++i) {
+            char c = s[i];
+            if (c == '"') { i = skipValue(s, i) - 1; continue; }
+            if (c == '{' || c == '[') ++depth;
+            else if (c == '}' || c == ']') { if (--depth == 0) return i + 1; }
+        }
+        return i;
+    }
+    while (i < s.size() && s[i] != ',' && s[i] != ']' && s[i] != '}' && s[i] != ' ' && s[i] != '\n' && s[i] != '\r' && s[i] != '\t') ++i;
+    return i;
 }
 
 const char* kNotABackup = "This is not a ZEFRA ENGINE full backup file.";
@@ -132,12 +238,43 @@ bool isSampleEntry(const std::string& j) {
 }
 
 namespace {
-int countEntries(const Json& list) {
-    if (!list.is_array()) return 0;
+// The entries of the array starting at i that carry no sample mark, read from the stored text
+// itself (as written by the page, so an entry's text is its JSON).
+int countEntries(const std::string& s, size_t i) {
+    i = skipSpace(s, i);
+    if (i >= s.size() || s[i] != '[') return 0;
     int n = 0;
-    for (const auto& entry : list)
-        if (!isSampleEntry(dumpJson(entry))) ++n;
+    i = skipSpace(s, i + 1);
+    while (i < s.size() && s[i] != ']') {
+        size_t end = skipValue(s, i);
+        std::string entry = s.substr(i, end - i);
+        bool sample = isSampleEntry(entry);
+        // Text not written by the page (escapes, blanks) is compared in its compact form.
+        if (!sample && (entry.find("\\u") != std::string::npos || entry.find("\"sample\"") != std::string::npos))
+            sample = isSampleEntry(dumpJson(Json::parse(entry)));
+        if (!sample) ++n;
+        i = skipSpace(s, end);
+        if (i < s.size() && s[i] == ',') i = skipSpace(s, i + 1);
+    }
     return n;
+}
+
+// Where the value of the top-level member `name` starts, or npos.
+size_t memberValue(const std::string& s, const std::string& name) {
+    size_t i = skipSpace(s, 0);
+    if (i >= s.size() || s[i] != '{') return std::string::npos;
+    i = skipSpace(s, i + 1);
+    size_t found = std::string::npos;
+    while (i < s.size() && s[i] == '"') {
+        size_t keyEnd = skipValue(s, i);
+        std::string key = Json::parse(s.substr(i, keyEnd - i)).get<std::string>();
+        i = skipSpace(s, keyEnd);
+        if (i < s.size() && s[i] == ':') i = skipSpace(s, i + 1);
+        if (key == name) found = i;  // the last of duplicate names wins, as in the page
+        i = skipSpace(s, skipValue(s, i));
+        if (i < s.size() && s[i] == ',') i = skipSpace(s, i + 1);
+    }
+    return found;
 }
 }  // namespace
 
@@ -146,21 +283,19 @@ int ownRecordCount(const std::map<std::string, std::string>& values) {
     for (const auto& k : keyTable()) {
         if (!k.counted) continue;
         auto it = values.find(k.key);
-        if (it == values.end()) continue;
-        Json v = Json::parse(it->second, nullptr, false);
-        if (v.is_discarded()) continue;
+        if (it == values.end() || !validJson(it->second)) continue;
+        const std::string& text = it->second;
         std::string_view lists = k.counted;
         if (lists.empty()) {
-            total += countEntries(v);
+            total += countEntries(text, 0);
             continue;
         }
-        if (!v.is_object()) continue;
         while (!lists.empty()) {
             size_t comma = lists.find(',');
             std::string name(lists.substr(0, comma));
             lists = comma == std::string_view::npos ? std::string_view{} : lists.substr(comma + 1);
-            auto member = v.find(name);
-            if (member != v.end()) total += countEntries(*member);
+            size_t at = memberValue(text, name);
+            if (at != std::string::npos) total += countEntries(text, at);
         }
     }
     return total;

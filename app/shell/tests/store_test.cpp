@@ -54,11 +54,27 @@ TEST(BackupCheck, GoodFilesListWhatIsRestored) {
     EXPECT_EQ(empty.confirm.substr(0, 39), "Backup from unknown date (0 data sets).");
 }
 
+TEST(BackupCheck, ListsAndObjectsMustBeStrictJson) {
+    // The check reads the JSON grammar itself (fast on large tank tables); it must agree with a
+    // full parser on every text.
+    const char* texts[] = {
+        "[]", " [ ] ", R"([1, -0.5e+3, 0, 10.25E-2, "a\u00e9\n", {"k":null,"b":[true,false]}])", R"([{"a":{"b":[[]]}}])",
+        "[01]", "[1.]", "[.5]", "[+1]", "[-]", "[1e]", "[1,]", "[,1]", "[NaN]", "[1] x", "[1", "[\"abc]",
+        "[\"\x01\"]", R"(["\q"])", R"(["\u12G4"])", "[tru]", R"({"a" 1})", R"({"a":1,})", "{'a':1}", "{1:2}",
+    };
+    for (const char* text : texts) {
+        std::string member = zf::Json(std::string(text)).dump();
+        auto r = st::checkBackup(backup(R"({"zefra_engine_history":)" + member + "}"));
+        EXPECT_EQ(r.ok, zf::Json::accept(text)) << text;
+    }
+}
+
 TEST(OwnRecords, SampleEntriesAndOtherListsAreNotCounted) {
     std::map<std::string, std::string> v = {
         {"zefra_engine_orb_log_v1", R"([{"op":"C"},{"op":"D","sample":true},{"op":"E","sample":false}])"},
         {"zefra_engine_noon_log_v1", R"([{"ship":"SAMPLE STAR"},{"voy":"SAMPLE-01"},{"n":"SAMPLE — x"},{"n":"real"}])"},
-        {"zefra_engine_readings_v1", R"([{"eq":"ME [Sample]"},{"eq":"ME"}])"},
+        {"zefra_engine_readings_v1", R"([{"eq":"ME [Sample]"},{"eq":"ME"}, {"eq" : "x", "sample" : true},)"
+                                     R"( {"n":"SAMPLE \u2014 y"},{"n":"[\"nested\", {\"sample\":false}]"}])"},
         {"zefra_engine_voyages_v1", "{damaged"},
         {"zefra_engine_fuelan_v1", R"({"not":"a list"})"},
         {"zefra_engine_maintenance_v1",
@@ -67,8 +83,8 @@ TEST(OwnRecords, SampleEntriesAndOtherListsAreNotCounted) {
         {"zefra_engine_history", "[1,2,3]"},
         {"zefra_engine_cii_v1", "[1,2,3]"},
     };
-    // orb 2 + noon 1 + readings 1 + maintenance 3 + tanks 3
-    EXPECT_EQ(st::ownRecordCount(v), 10);
+    // orb 2 + noon 1 + readings 2 + maintenance 3 + tanks 3
+    EXPECT_EQ(st::ownRecordCount(v), 11);
     EXPECT_EQ(st::ownRecordCount({}), 0);
 }
 
