@@ -204,7 +204,28 @@ std::string grouped(double x, int minFrac, int maxFrac, const NumberStyle& style
     if (std::isinf(x)) return x > 0 ? "∞" : "-∞";
     bool neg = std::signbit(x);
     std::string ip, fp;
-    if (x == 0) {
+    // Fast path: away from a tie, rounding the shortest decimal and rounding the double agree, so
+    // the scaled value can be rounded as an integer. Ties (and huge values) take the exact path.
+    static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    double scaled = maxFrac <= 9 ? std::fabs(x) * kPow10[maxFrac] : INFINITY;
+    bool fast = false;
+    if (x != 0 && scaled < 1e15) {
+        double whole = std::floor(scaled);
+        double frac = scaled - whole;
+        double window = 1e-9 + scaled * 1e-15;
+        if (std::fabs(frac - 0.5) > window) {
+            long long n = static_cast<long long>(whole) + (frac > 0.5 ? 1 : 0);
+            std::string digits = std::to_string(n);
+            if (digits.size() <= static_cast<size_t>(maxFrac))
+                digits.insert(0, static_cast<size_t>(maxFrac) + 1 - digits.size(), '0');
+            ip = digits.substr(0, digits.size() - static_cast<size_t>(maxFrac));
+            fp = digits.substr(digits.size() - static_cast<size_t>(maxFrac));
+            while (fp.size() > static_cast<size_t>(minFrac) && fp.back() == '0') fp.pop_back();
+            fast = true;
+        }
+    }
+    if (fast) {
+    } else if (x == 0) {
         ip = "0";
     } else {
         Digits g = shortestDigits(std::fabs(x));

@@ -113,16 +113,52 @@ SheetConditions sheetConditions(const Json& set, const Json& sheet) {
     return out;
 }
 
-// The whole sheet: every tank at one set of conditions, the totals and the checks.
+const Json& member(const Json& a, const char* key) {
+    static const Json none = Json::object();
+    if (!a.is_object()) return none;
+    auto it = a.find(key);
+    return it == a.end() ? none : *it;
+}
+
+// The register as the page last sent it, decoded once: the sheet recomputes on every keystroke
+// without sending every table again.
+std::vector<Tank>& cachedRegister() {
+    static std::vector<Tank> tanks;
+    return tanks;
+}
+std::vector<Tank> decodeTanks(const Json& list) {
+    std::vector<Tank> out;
+    if (list.is_array())
+        for (const auto& tj : list) out.push_back(tankFromJson(tj));
+    return out;
+}
+Json cmdRegister(const Json& a) {
+    cachedRegister() = decodeTanks(member(a, "tanks"));
+    return Json{{"count", cachedRegister().size()}};
+}
+
+// The whole sheet: every tank at one set of conditions, the totals and the checks. The tanks
+// come with the call ("tanks") or, without them, from the register sent by tankRegister.
 Json cmdSheet(const Json& a) {
-    Json set = a.value("set", Json::object());
-    Json sheet = a.value("sheet", Json::object());
-    Json tanks = a.value("tanks", Json::array());
-    if (!tanks.is_array()) tanks = Json::array();
+    const Json& set = member(a, "set");
+    const Json& sheet = member(a, "sheet");
+    std::vector<Tank> given;
+    bool inline_ = a.is_object() && a.contains("tanks") && a["tanks"].is_array();
+    if (inline_) given = decodeTanks(a["tanks"]);
+    const std::vector<Tank>& tanks = inline_ ? given : cachedRegister();
+    // The working steps travel only for the tanks whose working is open ("work": [ids]); all of
+    // them when "work" is missing.
+    const Json& work = member(a, "work");
+    auto wantSteps = [&](const std::string& id) {
+        if (!work.is_array()) return true;
+        for (const auto& w : work)
+            if (w.is_string() && w.get_ref<const std::string&>() == id) return true;
+        return false;
+    };
     bool inMetres = textMember(set, "ru", "cm") == "m";
     SheetConditions sc = sheetConditions(set, sheet);
     const Conditions& c = sc.c;
-    Json vals = sheet.is_object() && sheet.contains("vals") && sheet["vals"].is_object() ? sheet["vals"] : Json::object();
+    const Json& vals = member(sheet, "vals");
 
     Json rows = Json::array();
     struct Total { int n = 0, withMt = 0; double vol = 0, mt = 0; };
@@ -133,17 +169,18 @@ Json cmdSheet(const Json& a) {
     int errors = 0, withVolume = 0;
     Json saveRows = Json::array();
     Json problems = Json::array();
-    for (const auto& tj : tanks) {
-        Tank t = tankFromJson(tj);
+    for (const Tank& t : tanks) {
         if (t.heel && !t.heel->empty()) anyHeel = true;
-        Json v = vals.contains(t.id) ? vals[t.id] : Json::object();
+        const Json& v = member(vals, t.id.c_str());
         Reading rd;
         rd.r = typedMember(v, "r");
         if (rd.r && inMetres) rd.r = round3(*rd.r * 100);
         rd.t = typedMember(v, "t");
         rd.d = typedMember(v, "d");
-        TankResult r = computeTank(t, rd, c);
+        bool working = wantSteps(t.id);
+        TankResult r = computeTank(t, rd, c, working);
         Json row = resultJson(r, t, c.mode);
+        if (!working) row.erase("steps");
         row["id"] = t.id;
         if (!r.has) {
             row["state"] = "empty";
@@ -166,7 +203,8 @@ Json cmdSheet(const Json& a) {
             if (r.vcf) detail += " · VCF " + dec(*r.vcf, 4);
             else if (t.type != "OT") detail += " · add temp & density for MT";
             row["detail"] = detail;
-            saveRows.push_back(row["row"]);
+            saveRows.push_back(std::move(row["row"]));
+            row.erase("row");
             if (!totals.count(t.type)) order.push_back(t.type);
             Total& tot = totals[t.type];
             ++tot.n;
@@ -434,6 +472,7 @@ Json cmdSaveCheck(const Json& a) {
                               (kind == "rob" ? "" : " Use it in Fuel & Bunker › Receipt check.")}};
 }
 
+ZF_COMMAND("tankRegister", cmdRegister);
 ZF_COMMAND("tankSheet", cmdSheet);
 ZF_COMMAND("tankCompute", cmdCompute);
 ZF_COMMAND("tankPasteSounding", cmdPasteSounding);

@@ -152,7 +152,7 @@ double lerp(double x0, double x1, double y0, double y1, double x) {
 }
 
 CorrLookup lookupCorrection(const std::optional<CorrTable>& table, double angle, double soundingCm,
-                            const std::string& word) {
+                            const std::string& word, bool explain) {
     CorrLookup out;
     if (!table || table->empty()) return out;
     const CorrTable& t = *table;
@@ -171,6 +171,7 @@ CorrLookup lookupCorrection(const std::optional<CorrTable>& table, double angle,
     double v2 = lerp(t.cols[bs.lo], t.cols[bs.hi], c21, c22, sc);
     double v = lerp(t.rows[ba.lo], t.rows[ba.hi], v1, v2, ac);
     out.cm = t.cu == "m" ? v * 100 : v;
+    if (!explain) return out;
     const std::string& su = t.su;
     const std::string& cu = t.cu;
     auto sd = [](double x) { return signedDec(x, 3); };
@@ -200,7 +201,7 @@ struct RowVolume {
     std::string work;
 };
 
-RowVolume rowVolume(const Tank& tank, const std::vector<Cell>& row, double trim) {
+RowVolume rowVolume(const Tank& tank, const std::vector<Cell>& row, double trim, bool working) {
     RowVolume out;
     std::vector<std::pair<double, double>> pairs;
     for (size_t k = 0; k < tank.trims.size() && k + 1 < row.size(); ++k)
@@ -214,7 +215,8 @@ RowVolume rowVolume(const Tank& tank, const std::vector<Cell>& row, double trim)
     out.ok = true;
     out.clamped = b.outside;
     out.vol = lerp(pairs[b.lo].first, pairs[b.hi].first, pairs[b.lo].second, pairs[b.hi].second, tc);
-    if (tank.trims.size() == 1) {
+    if (!working) {
+    } else if (tank.trims.size() == 1) {
         out.work = "even keel table";
     } else if (b.lo == b.hi) {
         out.work = "trim column " + signedDec(pairs[b.lo].first, 1) + (b.outside ? " (nearest)" : "");
@@ -237,7 +239,7 @@ double medianStep(const std::vector<double>& soundings) {
 
 }  // namespace
 
-VolumeAt volumeAt(const Tank& tank, double snd, double trim) {
+VolumeAt volumeAt(const Tank& tank, double snd, double trim, bool working) {
     VolumeAt out;
     std::vector<const std::vector<Cell>*> rows;
     for (const auto& r : tank.rows)
@@ -269,8 +271,8 @@ VolumeAt volumeAt(const Tank& tank, double snd, double trim) {
             return out;
         }
     }
-    RowVolume lo = rowVolume(tank, *rows[b.lo], trim);
-    RowVolume hi = b.hi == b.lo ? lo : rowVolume(tank, *rows[b.hi], trim);
+    RowVolume lo = rowVolume(tank, *rows[b.lo], trim, working);
+    RowVolume hi = b.hi == b.lo ? lo : rowVolume(tank, *rows[b.hi], trim, working);
     for (auto [rv, idx] : {std::pair{&lo, b.lo}, std::pair{&hi, b.hi}}) {
         if (!rv->ok) {
             out.error = "The table row at " + js(axis[idx]) + " cm has no volumes. Fill it in My tank tables.";
@@ -278,10 +280,11 @@ VolumeAt volumeAt(const Tank& tank, double snd, double trim) {
         }
     }
     out.trimClamped = lo.clamped || hi.clamped;
+    out.vol = lerp(axis[b.lo], axis[b.hi], lo.vol, hi.vol, snd);
+    if (!working) return out;
     out.steps.push_back({"Volume at row " + js(axis[b.lo]) + " cm", lo.work, dec(lo.vol, 3) + " m³"});
     if (b.hi != b.lo)
         out.steps.push_back({"Volume at row " + js(axis[b.hi]) + " cm", hi.work, dec(hi.vol, 3) + " m³"});
-    out.vol = lerp(axis[b.lo], axis[b.hi], lo.vol, hi.vol, snd);
     out.steps.push_back({"Volume at " + dec(snd, 2) + " cm",
                          b.hi != b.lo ? "between rows " + js(axis[b.lo]) + " and " + js(axis[b.hi]) + " cm" : "exact row",
                          dec(out.vol, 3) + " m³"});
@@ -316,7 +319,7 @@ std::optional<double> numberFromText(const std::string& text) {
 }
 }  // namespace
 
-TankResult computeTank(const Tank& tank, const Reading& reading, const Conditions& c) {
+TankResult computeTank(const Tank& tank, const Reading& reading, const Conditions& c, bool working) {
     TankResult r;
     if (!reading.r) return r;
     r.has = true;
@@ -342,46 +345,50 @@ TankResult computeTank(const Tank& tank, const Reading& reading, const Condition
             return r;
         }
         snd = *tank.ref - r.obs;
-        r.steps.push_back({"Sounding from ullage", dec(*tank.ref, 1) + " − " + dec(r.obs, 1), dec(snd, 2) + " cm"});
+        if (working) r.steps.push_back({"Sounding from ullage", dec(*tank.ref, 1) + " − " + dec(r.obs, 1), dec(snd, 2) + " cm"});
     } else {
-        r.steps.push_back({"Observed sounding", "", dec(snd, 2) + " cm"});
+        if (working) r.steps.push_back({"Observed sounding", "", dec(snd, 2) + " cm"});
     }
     r.snd0 = snd;
     std::vector<std::string> warnings;
     bool hasHeel = tank.heel && !tank.heel->empty();
     bool hasTrimC = tank.trimC && !tank.trimC->empty();
     if (!hasHeel) {
-        if (c.list > 0) r.steps.push_back({"List correction", "No heel table saved for this tank", "not applied"});
+        if (c.list > 0) if (working) r.steps.push_back({"List correction", "No heel table saved for this tank", "not applied"});
     } else {
-        CorrLookup l = lookupCorrection(tank.heel, c.heelTab, snd, "heel");
+        CorrLookup l = lookupCorrection(tank.heel, c.heelTab, snd, "heel", working);
         r.hc = l.cm;
         bool inM = tank.heel->su == "m";
+        if (working) {
         std::string work = "List " + dec(c.list, 1) + "° " + sideText + " = " + signedDec(c.heelTab, 1) + "° in table" +
                            (l.angleOutside ? " (outside → nearest)" : "") + "; sounding " +
                            dec(l.tableSounding, inM ? 3 : 1) + " " + tank.heel->su +
                            (l.soundingOutside ? " (outside columns → nearest)" : "") + ". " + l.explain;
         r.steps.push_back({"List correction", work, signedDec(l.cm, 2) + " cm"});
+        }
         if (l.angleOutside) warnings.push_back("List is outside the heel table — nearest value used.");
         snd += l.cm;
     }
     if (hasTrimC) {
-        CorrLookup l = lookupCorrection(tank.trimC, c.trimTab, snd, "trim");
+        CorrLookup l = lookupCorrection(tank.trimC, c.trimTab, snd, "trim", working);
         r.tc = l.cm;
+        if (working) {
         std::string work = "Trim " + signedDec(c.trimTab, 2) + " m in table" +
                            (l.angleOutside ? " (outside the table → nearest trim used)" : "") + ". " + l.explain;
         r.steps.push_back({"Trim correction", work, signedDec(l.cm, 2) + " cm"});
+        }
         if (l.angleOutside) warnings.push_back("Trim is outside the trim correction table — nearest value used.");
         snd += l.cm;
     }
     r.snd = snd;
-    if (hasHeel || hasTrimC) r.steps.push_back({"Corrected sounding", "", dec(snd, 2) + " cm"});
+    if (hasHeel || hasTrimC) if (working) r.steps.push_back({"Corrected sounding", "", dec(snd, 2) + " cm"});
     double trimUsed = hasTrimC ? 0 : c.trimTab;
-    VolumeAt v = volumeAt(tank, std::max(0.0, snd), trimUsed);
+    VolumeAt v = volumeAt(tank, std::max(0.0, snd), trimUsed, working);
     if (!v.error.empty()) {
         r.error = v.error;
         return r;
     }
-    for (auto& s : v.steps) r.steps.push_back(std::move(s));
+    for (auto& s : v.steps) if (working) r.steps.push_back(std::move(s));
     if (v.trimClamped) warnings.push_back("Trim is outside the table columns — nearest column used.");
     r.vol = std::max(0.0, v.vol);
     if (tank.cap && *tank.cap > 0) {
@@ -394,12 +401,12 @@ TankResult computeTank(const Tank& tank, const Reading& reading, const Condition
             r.vcf = tv->vcf;
             r.v15 = r.vol * tv->vcf;
             r.mt = *r.v15 * (*r.d - 1.1) / 1000;
-            r.steps.push_back({"VCF (ASTM Table " + tv->table + ")",
+            if (working) r.steps.push_back({"VCF (ASTM Table " + tv->table + ")",
                                "ρ15 " + dec(*r.d, 1) + ", " + dec(*r.t, 1) + " °C, α " + fmt::toExponential(tv->alpha, 4) +
                                    ", Δt " + dec(tv->dt, 1),
                                dec(tv->vcf, 4)});
-            r.steps.push_back({"Volume at 15 °C", "V × VCF", dec(*r.v15, 3) + " m³"});
-            r.steps.push_back({"Metric tonnes in air", "V15 × (ρ15 − 1.1) ÷ 1000", dec(*r.mt, 3) + " MT"});
+            if (working) r.steps.push_back({"Volume at 15 °C", "V × VCF", dec(*r.v15, 3) + " m³"});
+            if (working) r.steps.push_back({"Metric tonnes in air", "V15 × (ρ15 − 1.1) ÷ 1000", dec(*r.mt, 3) + " MT"});
         }
     }
     for (size_t i = 0; i < warnings.size(); ++i) r.warn += (i ? " " : "") + warnings[i];

@@ -78,7 +78,7 @@ struct CorrLookup {
     std::string explain;
 };
 CorrLookup lookupCorrection(const std::optional<CorrTable>& table, double angle, double soundingCm,
-                            const std::string& word);
+                            const std::string& word, bool explain = true);
 
 struct VolumeAt {
     std::string error;
@@ -86,13 +86,14 @@ struct VolumeAt {
     bool trimClamped = false;
     std::vector<Step> steps;
 };
-VolumeAt volumeAt(const Tank& tank, double soundingCm, double trim);
+VolumeAt volumeAt(const Tank& tank, double soundingCm, double trim, bool working = true);
 
 Conditions conditionsFrom(double trim, const std::string& trimDir, double list,
                           const std::string& listDir, const std::string& mode,
                           const std::string& trimSign, const std::string& heelSign);
 
-TankResult computeTank(const Tank& tank, const Reading& reading, const Conditions& c);
+// `working`: build the texts of the calculation steps (only for a working that is shown).
+TankResult computeTank(const Tank& tank, const Reading& reading, const Conditions& c, bool working = true);
 
 // Display helpers of the page: n decimals with en-US grouping ("—" when missing), signed with
 // "+" or "−".

@@ -32,12 +32,30 @@
 
   // Writes the whole record; reports a refusal only where the user asked to save.
   function persist(userAsked) {
+    if (saveTimer) { clearTimeout(saveTimer); saveTimer = 0; }
     var ok = zfStoreSet(KEY, state);
     if (!ok && userAsked) alert("Could not save — device storage is full.");
     return ok;
   }
 
-  function sheetArgs() { return { set: state.set, tanks: state.tanks, sheet: state.sheet }; }
+  // The core keeps the decoded register; it is sent again only when the register changes.
+  // Every change of the register redraws the register list, which bumps the version.
+  var regVersion = 1, sentVersion = 0;
+  function sheetArgs() {
+    if (regVersion !== sentVersion) { zfCore.call("tankRegister", { tanks: state.tanks }); sentVersion = regVersion; }
+    return { set: state.set, sheet: state.sheet, work: Object.keys(openWork).filter(function (k) { return openWork[k]; }) };
+  }
+
+  // Typing on the sheet stores the record 300 ms after the last keystroke (and when the page is
+  // hidden or closed), not on every key.
+  var saveTimer = 0;
+  function persistSoon() {
+    clearTimeout(saveTimer);
+    saveTimer = setTimeout(function () { saveTimer = 0; persist(false); }, 300);
+  }
+  function flushSave() { if (saveTimer) { clearTimeout(saveTimer); saveTimer = 0; persist(false); } }
+  document.addEventListener("visibilitychange", function () { if (document.visibilityState === "hidden") flushSave(); });
+  window.addEventListener("pagehide", flushSave);
 
   // ---- Conventions
   function drawConventions() {
@@ -140,8 +158,9 @@
       res.textContent = r.state === "error" ? r.result : r.result + (r.resultMt ? " · " + r.resultMt : "");
       det.innerHTML = esc(r.detail) + (r.warn ? "\n! " + esc(r.warn) : "") +
         (r.state === "ok" ? ' <button type="button" class="mini ts-show">' + (openWork[r.id] ? "Hide calculation" : "Show calculation") + "</button>" : "");
-      work.innerHTML = r.state === "ok" ? stepsTable(r.steps) : "";
-      work.hidden = !(r.state === "ok" && openWork[r.id]);
+      var showWork = r.state === "ok" && !!openWork[r.id];
+      work.innerHTML = showWork ? stepsTable(r.steps) : "";
+      work.hidden = !showWork;
     });
     $("tsTotals").innerHTML = last.totals.map(function (t) {
       return '<div class="ts-tile"><small>' + esc(t.label) + "</small><b>" + esc(t.value) + "</b><small>" + esc(t.sub) + "</small></div>";
@@ -160,14 +179,17 @@
     } else {
       readConditions(ev);
     }
-    persist(false);
+    persistSoon();
     recompute();
   }
 
   // ---- Save, saved list, report, copy
   function saveSounding() {
     var kind = $("tsKind").value;
-    var check = zfCore.call("tankSaveCheck", { set: state.set, tanks: state.tanks, sheet: state.sheet, kind: kind, snaps: state.snaps });
+    var args = sheetArgs();
+    args.kind = kind;
+    args.snaps = state.snaps;
+    var check = zfCore.call("tankSaveCheck", args);
     if (!check.ok) { alert(check.message); return; }
     zfConfirm({ title: "Check before saving", html: check.html, ok: "Confirm & save" }).then(function (yes) {
       if (!yes) return;
@@ -233,6 +255,7 @@
 
   // ---- Register
   function drawRegister() {
+    regVersion++;
     var n = state.tanks.length;
     $("tsRegSub").textContent = n ? n + (n === 1 ? " tank" : " tanks") + " saved on this device" : "Add each tank once — saved on this device";
     if (!n) { $("tsReg").innerHTML = '<p class="desc">No tank tables yet. Tap <b>+ Add tank</b>.</p>'; return; }

@@ -68,7 +68,7 @@ test("fuel: the worked bunker, hydrometer and flowmeter figures, the same from t
       "VCF 0.9794 · V15 832.490 m³ · WCF 0.9874 · mass in vacuum 822.916 MT"],
     ["cardDens15", "d15Out", "calcDens15", { d15Obs: 960.4, d15T: 50 }, "984.2 kg/m³",
       "VCF 0.9758 at 50 °C. Hydrometer glass correction not included — follow the hydrometer instructions."],
-    ["cardFlowmeter", "fmOut", "calcFlowmeter", { fmStart: 0, fmEnd: 12, fmTemp: 40, fmDens: 0.975, fmHours: 24 }, "11.482 MT",
+    ["cardFlowmeter", "fmOut", "calcFlowmeter", { fmStart: 0, fmEnd: 12, fmTemp: 40, fmDens: 975, fmHours: 24 }, "11.482 MT",
       "Volume 12.000 m³ · VCF 0.9825 · V15 11.790 m³ · 11.482 MT/day · 478.4 kg/h"],
   ];
   const answers = core(cards.map(([, , cmd, args]) => ({ cmd, args: { ...args, fmUnit: "1" } })));
@@ -81,11 +81,25 @@ test("fuel: the worked bunker, hydrometer and flowmeter figures, the same from t
     assert.equal(answers[i].value + " " + answers[i].unit, value, "zefra-core " + card);
     assert.equal(answers[i].note, note, "zefra-core " + card);
   }
+  // A density in g/ml gives the same tonnes in the core; on the page the input guard asks for
+  // kg/m³ before anything is computed.
+  const [gml] = core([{ cmd: "calcFlowmeter", args: { fmStart: 0, fmEnd: 12, fmTemp: 40, fmDens: 0.975, fmHours: 24, fmUnit: "1" } }]);
+  assert.equal(gml.value + " " + gml.unit, "11.482 MT");
+  await fill(page, { fmDens: 0.975 });
+  await press(page, "cardFlowmeter");
+  assert.match((await readAlert(page)).text, /Enter density in kg\/m³ — e\.g\. 975\.0, not 0\.975\./);
+  await fill(page, { fmDens: 975 });
   assert.deepEqual((await history(page))[2], ["Bunker quantity (54B)", "822.001 MT in air (850.000 m³ @ 45 °C, ρ15 988.5)"]);
 
+  // Out of range: the page's input guard stops the press first; the card's own check answers the
+  // same value from the command line.
   await fill(page, { bqTemp: 151 });
   await press(page, "cardBunkerQty");
-  assert.equal((await readAlert(page)).text, "Temperature is outside the normal range for fuel tanks (−10 to 150 °C). Check the reading.");
+  assert.equal((await readAlert(page)).text,
+    "Please check the value in red before calculating:\n\nFuel temperature must be between −10 and 150 °C (range of the ASTM 54B / 54D tables).");
+  const [hot] = core([{ cmd: "calcBunkerQty", args: { bqVol: 850, bqTemp: 151, bqDens: 988.5 } }]);
+  assert.equal(hot.message, "Temperature is outside the normal range for fuel tanks (−10 to 150 °C). Check the reading.");
+  await fill(page, { bqTemp: 45 });
 
   // The listeners: density only for litres/h; the ROB labels follow the unit.
   assert.equal(await page.isVisible("#consDF"), false);
