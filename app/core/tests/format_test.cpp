@@ -108,3 +108,27 @@ TEST(Grouped, DeviceSeparatorsAndDash) {
 }
 
 }  // namespace
+
+// 600 doubles of every size, many of them next to a rounding tie, with what V8 writes for them.
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+TEST(JsNumberText, GeneratedCasesNearTies) {
+    std::ifstream in(std::string(ZF_SOURCE_DIR) + "/app/core/tests/js_number_cases.json");
+    ASSERT_TRUE(in) << "app/core/tests/js_number_cases.json";
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto cases = nlohmann::json::parse(ss.str());
+    ASSERT_GT(cases.size(), 100u);
+    for (const auto& c : cases) {
+        double x = c[0].get<double>();
+        int d = c[1].get<int>();
+        EXPECT_EQ(zf::fmt::grouped(x, d, d), c[2].get<std::string>()) << zf::fmt::jsString(x) << " to " << d;
+        EXPECT_EQ(zf::fmt::grouped(x, 0, d), c[3].get<std::string>()) << zf::fmt::jsString(x) << " up to " << d;
+        EXPECT_EQ(zf::fmt::toFixed(x, d), c[4].get<std::string>()) << zf::fmt::jsString(x) << " toFixed " << d;
+    }
+}
+}  // namespace
