@@ -276,23 +276,9 @@ var zfLubeSample, zfLubeClear, zfLubeReload, zfLubeCheck;
   }
 
   // ---- Report and summary
-  function copyText(text) {
-    var done = function () { zfToast("Copied."); };
-    var fallback = function () {
-      var ta = document.createElement("textarea");
-      ta.value = text;
-      ta.setAttribute("readonly", "");
-      ta.style.position = "fixed";
-      ta.style.opacity = "0";
-      document.body.appendChild(ta);
-      ta.select();
-      var ok = false;
-      try { ok = document.execCommand("copy"); } catch (e) { ok = false; }
-      ta.remove();
-      if (ok) done(); else zfAlert("Could not copy — select the text in the report window instead.");
-    };
-    if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(text).then(done, fallback); else fallback();
-  }
+  // The shared copy service: a notice when copied, else the browser's copy command through a
+  // temporary text box, else the text in the alert.
+  function copyText(text) { zfCopyText(text, "Copied.", "select"); }
 
   function report() {
     var r = runCheck();

@@ -281,3 +281,35 @@ function zfSyncPills(scope) {
   var sels = (scope || document).querySelectorAll("select.pill-src");
   for (var i = 0; i < sels.length; i++) zfMarkPills(sels[i]);
 }
+
+// ---- Clipboard
+// Puts text on the clipboard and shows `done` as a notice. When the clipboard is missing or
+// refuses, `fallback` decides: "alert" (default) shows the text in the alert dialog for copying
+// by hand; "prompt:LABEL" shows it in the browser's prompt with that label; "select" copies it
+// through a temporary text box and the browser's copy command (then the alert when that fails).
+function zfCopyText(text, done, fallback) {
+  var t = text == null ? "" : String(text);
+  var how = fallback || "alert";
+  var ok = function () { if (done) zfToast(done); };
+  var manual = function () {
+    if (how.indexOf("prompt:") === 0) { window.prompt(how.slice(7), t); return; }
+    if (how === "select") {
+      var ta = document.createElement("textarea");
+      ta.value = t;
+      ta.setAttribute("readonly", "");
+      ta.style.position = "fixed";
+      ta.style.opacity = "0";
+      document.body.appendChild(ta);
+      ta.select();
+      var copied = false;
+      try { copied = document.execCommand("copy"); } catch (e) { copied = false; }
+      ta.remove();
+      if (copied) { ok(); return; }
+    }
+    zfAlert(t);
+  };
+  try {
+    if (!navigator.clipboard || !navigator.clipboard.writeText) { manual(); return; }
+    navigator.clipboard.writeText(t).then(ok, manual);
+  } catch (e) { manual(); }
+}

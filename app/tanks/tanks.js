@@ -236,11 +236,7 @@
   function copySheet() {
     var r = zfCore.call("tankCopy", { snap: currentSnap(), ship: state.set.ship || "" });
     if (!r.ok) { alert(r.message); return; }
-    var fallback = function () { alert(r.text); };
-    try {
-      if (!navigator.clipboard || !navigator.clipboard.writeText) { fallback(); return; }
-      navigator.clipboard.writeText(r.text).then(function () { zfToast("Sounding copied."); }, fallback);
-    } catch (e) { fallback(); }
+    zfCopyText(r.text, "Sounding copied.");
   }
 
   function clearReadings() {

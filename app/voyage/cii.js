@@ -133,11 +133,7 @@ var zfCiiSample, zfCiiClear, zfCiiCompute;
   function copy() {
     if (!last) { alert("Calculate the CII rating first."); return; }
     var t = last.copy;
-    var fallback = function () { window.prompt("Copy:", t); };
-    try {
-      if (!navigator.clipboard || !navigator.clipboard.writeText) { fallback(); return; }
-      navigator.clipboard.writeText(t).then(function () { zfToast("Summary copied."); }, fallback);
-    } catch (e) { fallback(); }
+    zfCopyText(t, "Summary copied.", "prompt:Copy:");
   }
   function report() {
     if (!last || typeof zfReport !== "function") { alert("Calculate the CII rating first."); return; }

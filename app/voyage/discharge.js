@@ -119,11 +119,7 @@ var zfDisSample, zfDisClear, zfDisEval, zfDisDetect, zfDisParse;
   function copy() {
     if (!last) { alert("Check the discharges first."); return; }
     var t = last.copy;
-    var fallback = function () { window.prompt("Copy:", t); };
-    try {
-      if (!navigator.clipboard || !navigator.clipboard.writeText) { fallback(); return; }
-      navigator.clipboard.writeText(t).then(function () { zfToast("Summary copied."); }, fallback);
-    } catch (e) { fallback(); }
+    zfCopyText(t, "Summary copied.", "prompt:Copy:");
   }
   function report() {
     if (!last || typeof zfReport !== "function") { alert("Check the discharges first."); return; }
