@@ -1,6 +1,10 @@
 #include "core/registry.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <exception>
+
 
 namespace zf {
 
@@ -19,12 +23,24 @@ void Registry::add(const std::string& name, Handler handler) {
     commands_[name] = std::move(handler);
 }
 
-bool Registry::has(const std::string& name) const { return commands_.count(name) > 0; }
+void Registry::addText(const std::string& name, TextHandler handler) {
+    if (commands_.count(name) || textCommands_.count(name)) {
+        commands_["!duplicate:" + name] = [](const Json&) { return Json::object(); };
+        return;
+    }
+    textCommands_[name] = std::move(handler);
+}
+
+bool Registry::has(const std::string& name) const {
+    return commands_.count(name) > 0 || textCommands_.count(name) > 0;
+}
 
 std::vector<std::string> Registry::names() const {
     std::vector<std::string> out;
     out.reserve(commands_.size());
     for (const auto& [name, handler] : commands_) out.push_back(name);
+    for (const auto& [name, handler] : textCommands_) out.push_back(name);
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -32,7 +48,27 @@ static Json refusal(const std::string& message) {
     return Json{{"ok", false}, {"message", message}};
 }
 
+std::string Registry::runText(const std::string& name, const TextHandler& h, const Json& args) const {
+    if (!args.is_object() && !args.is_null())
+        return dumpJson(refusal("The arguments of \"" + name + "\" must be a JSON object."));
+    try {
+        return h(args.is_null() ? Json::object() : args);
+    } catch (const UserError& e) {
+        return dumpJson(refusal(e.what()));
+    } catch (const std::exception& e) {
+        return dumpJson(refusal("Internal error in \"" + name + "\": " + e.what()));
+    } catch (...) {
+        return dumpJson(refusal("Internal error in \"" + name + "\"."));
+    }
+}
+
 Json Registry::call(const std::string& name, const Json& args) const {
+    auto text = textCommands_.find(name);
+    if (text != textCommands_.end()) {
+        Json answer = Json::parse(runText(name, text->second, args), nullptr, false);
+        if (answer.is_discarded()) return refusal("Internal error in \"" + name + "\": its answer is not JSON.");
+        return answer;
+    }
     auto it = commands_.find(name);
     if (it == commands_.end()) return refusal("Unknown command \"" + name + "\".");
     if (!args.is_object() && !args.is_null())
@@ -58,6 +94,8 @@ std::string dumpJson(const Json& j) {
 std::string Registry::callText(const std::string& name, const std::string& argsText) const {
     Json args = Json::parse(argsText, nullptr, false);
     if (args.is_discarded()) return dumpJson(refusal("The arguments are not valid JSON."));
+    auto text = textCommands_.find(name);
+    if (text != textCommands_.end()) return runText(name, text->second, args);
     return dumpJson(call(name, args));
 }
 
@@ -70,7 +108,106 @@ std::string Registry::callLine(const std::string& requestLine) const {
         return dumpJson(refusal("The request needs a text member \"cmd\". Example: "
                                 "{\"cmd\":\"fmtNum\",\"args\":{\"x\":1234.5}}"));
     Json args = request.contains("args") ? request["args"] : Json::object();
-    return dumpJson(call(request["cmd"].get<std::string>(), args));
+    const std::string& name = request["cmd"].get_ref<const std::string&>();
+    auto text = textCommands_.find(name);
+    if (text != textCommands_.end()) return runText(name, text->second, args);
+    return dumpJson(call(name, args));
+}
+
+void JsonWriter::comma() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (!first_.empty()) {
+        if (!first_.back()) out_ += ',';
+        first_.back() = false;
+    }
+}
+JsonWriter& JsonWriter::beginObject() {
+    comma();
+    out_ += '{';
+    first_.push_back(true);
+    return *this;
+}
+JsonWriter& JsonWriter::endObject() {
+    out_ += '}';
+    first_.pop_back();
+    return *this;
+}
+JsonWriter& JsonWriter::beginArray() {
+    comma();
+    out_ += '[';
+    first_.push_back(true);
+    return *this;
+}
+JsonWriter& JsonWriter::endArray() {
+    out_ += ']';
+    first_.pop_back();
+    return *this;
+}
+JsonWriter& JsonWriter::key(const char* k) {
+    comma();
+    string(k);
+    out_ += ':';
+    afterKey_ = true;
+    return *this;
+}
+JsonWriter& JsonWriter::value(const std::string& s) {
+    comma();
+    string(s);
+    return *this;
+}
+void JsonWriter::string(const std::string& s) {
+    out_ += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out_ += "\\\""; break;
+            case '\\': out_ += "\\\\"; break;
+            case '\n': out_ += "\\n"; break;
+            case '\r': out_ += "\\r"; break;
+            case '\t': out_ += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out_ += buf;
+                } else {
+                    out_ += static_cast<char>(c);
+                }
+        }
+    }
+    out_ += '"';
+}
+JsonWriter& JsonWriter::value(const char* s) { return value(std::string(s)); }
+JsonWriter& JsonWriter::value(double d) {
+    if (!std::isfinite(d)) return null();
+    comma();
+    // The shortest text that reads back as the same double (the serialiser's Grisu2).
+    char buf[64];
+    char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf - 1, d);
+    out_.append(buf, end);
+    return *this;
+}
+JsonWriter& JsonWriter::value(int i) {
+    comma();
+    out_ += std::to_string(i);
+    return *this;
+}
+JsonWriter& JsonWriter::value(bool b) {
+    comma();
+    out_ += b ? "true" : "false";
+    return *this;
+}
+JsonWriter& JsonWriter::null() {
+    comma();
+    out_ += "null";
+    return *this;
+}
+JsonWriter& JsonWriter::raw(const std::string& jsonText) {
+    comma();
+    out_ += jsonText;
+    return *this;
 }
 
 }  // namespace zf

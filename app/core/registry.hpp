@@ -21,6 +21,9 @@ namespace zf {
 
 using Json = nlohmann::json;
 using Handler = std::function<Json(const Json& args)>;
+// A command on a hot path may write its answer as JSON text itself (see JsonWriter), saving the
+// building and serialising of a large answer on every keystroke.
+using TextHandler = std::function<std::string(const Json& args)>;
 
 // A refusal meant for the user: its text is shown as it stands.
 class UserError : public std::runtime_error {
@@ -33,6 +36,7 @@ public:
     static Registry& instance();
 
     void add(const std::string& name, Handler handler);
+    void addText(const std::string& name, TextHandler handler);
     bool has(const std::string& name) const;
     std::vector<std::string> names() const;  // sorted
 
@@ -45,12 +49,44 @@ public:
 
 private:
     std::map<std::string, Handler> commands_;
+    std::map<std::string, TextHandler> textCommands_;
+    // Runs a text command; the answer text, or a refusal object when it threw.
+    std::string runText(const std::string& name, const TextHandler& h, const Json& args) const;
 };
 
 struct CommandRegistration {
     CommandRegistration(const char* name, Handler handler) {
         Registry::instance().add(name, std::move(handler));
     }
+    CommandRegistration(const char* name, TextHandler handler, int /*text*/) {
+        Registry::instance().addText(name, std::move(handler));
+    }
+};
+
+// Writes JSON text directly: objects and arrays with commas handled, strings escaped, numbers as
+// JavaScript writes them (non-finite numbers as null).
+class JsonWriter {
+public:
+    JsonWriter& beginObject();
+    JsonWriter& endObject();
+    JsonWriter& beginArray();
+    JsonWriter& endArray();
+    JsonWriter& key(const char* k);
+    JsonWriter& value(const std::string& s);
+    JsonWriter& value(const char* s);
+    JsonWriter& value(double d);
+    JsonWriter& value(int i);
+    JsonWriter& value(bool b);
+    JsonWriter& null();
+    JsonWriter& raw(const std::string& jsonText);  // an already serialised value
+    const std::string& text() const { return out_; }
+
+private:
+    void comma();
+    void string(const std::string& s);
+    std::string out_;
+    std::vector<bool> first_;
+    bool afterKey_ = false;
 };
 
 // Serialises a JSON value the way the page and the command line read it: UTF-8 as it stands,
@@ -63,3 +99,6 @@ std::string dumpJson(const Json& j);
 #define ZF_CONCAT(a, b) ZF_CONCAT_INNER(a, b)
 #define ZF_COMMAND(name, fn) \
     static const ::zf::CommandRegistration ZF_CONCAT(zf_command_, __COUNTER__)(name, fn)
+#define ZF_TEXT_COMMAND(name, fn)                                                            \
+    static const ::zf::CommandRegistration ZF_CONCAT(zf_command_, __COUNTER__)(              \
+        name, ::zf::TextHandler(fn), 1)

@@ -137,9 +137,31 @@ Json cmdRegister(const Json& a) {
     return Json{{"count", cachedRegister().size()}};
 }
 
+// The record a saved sounding keeps for one tank.
+void writeSaveRow(JsonWriter& w, const TankResult& r, const Tank& t, const std::string& mode) {
+    auto cell = [&](const char* k, const Cell& c) {
+        w.key(k);
+        if (c) w.value(*c); else w.null();
+    };
+    w.beginObject();
+    w.key("name").value(t.name).key("type").value(t.type).key("mode").value(mode).key("obs").value(r.obs);
+    w.key("snd0").value(r.snd0);
+    cell("hc", r.hc);
+    cell("tc", r.tc);
+    w.key("snd").value(r.snd).key("vol").value(r.vol);
+    cell("pct", r.pct);
+    cell("t", r.t);
+    cell("d", r.d);
+    cell("vcf", r.vcf);
+    cell("mt", r.mt);
+    cell("cap", r.cap);
+    w.endObject();
+}
+
 // The whole sheet: every tank at one set of conditions, the totals and the checks. The tanks
-// come with the call ("tanks") or, without them, from the register sent by tankRegister.
-Json cmdSheet(const Json& a) {
+// come with the call ("tanks") or, without them, from the register sent by tankRegister. The
+// answer is written as text: this runs on every keystroke of the sheet.
+std::string sheetText(const Json& a) {
     const Json& set = member(a, "set");
     const Json& sheet = member(a, "sheet");
     std::vector<Tank> given;
@@ -151,8 +173,8 @@ Json cmdSheet(const Json& a) {
     const Json& work = member(a, "work");
     auto wantSteps = [&](const std::string& id) {
         if (!work.is_array()) return true;
-        for (const auto& w : work)
-            if (w.is_string() && w.get_ref<const std::string&>() == id) return true;
+        for (const auto& x : work)
+            if (x.is_string() && x.get_ref<const std::string&>() == id) return true;
         return false;
     };
     bool inMetres = textMember(set, "ru", "cm") == "m";
@@ -160,15 +182,16 @@ Json cmdSheet(const Json& a) {
     const Conditions& c = sc.c;
     const Json& vals = member(sheet, "vals");
 
-    Json rows = Json::array();
     struct Total { int n = 0, withMt = 0; double vol = 0, mt = 0; };
     std::vector<std::string> order;
     std::map<std::string, Total> totals;
-    Json checks = Json::array();
+    std::vector<std::pair<std::string, std::string>> checks;  // level, text
     bool anyHeel = false;
     int errors = 0, withVolume = 0;
-    Json saveRows = Json::array();
-    Json problems = Json::array();
+    std::vector<std::string> problems;
+    JsonWriter rows, saveRows;
+    rows.beginArray();
+    saveRows.beginArray();
     for (const Tank& t : tanks) {
         if (t.heel && !t.heel->empty()) anyHeel = true;
         const Json& v = member(vals, t.id.c_str());
@@ -179,22 +202,18 @@ Json cmdSheet(const Json& a) {
         rd.d = typedMember(v, "d");
         bool working = wantSteps(t.id);
         TankResult r = computeTank(t, rd, c, working);
-        Json row = resultJson(r, t, c.mode);
-        if (!working) row.erase("steps");
-        row["id"] = t.id;
+        rows.beginObject();
+        rows.key("id").value(t.id).key("has").value(r.has).key("error").value(r.error).key("warn").value(r.warn);
         if (!r.has) {
-            row["state"] = "empty";
+            rows.key("state").value("empty");
         } else if (!r.error.empty()) {
-            row["state"] = "error";
-            row["result"] = "check";
-            row["detail"] = "✕ " + r.error;
+            rows.key("state").value("error").key("result").value("check").key("detail").value("✕ " + r.error);
             ++errors;
             problems.push_back("• " + t.name + ": " + r.error);
         } else {
-            row["state"] = "ok";
             ++withVolume;
-            row["result"] = dec(r.vol, 3) + " m³";
-            if (r.mt) row["resultMt"] = dec(*r.mt, 3) + " MT";
+            rows.key("state").value("ok").key("result").value(dec(r.vol, 3) + " m³");
+            if (r.mt) rows.key("resultMt").value(dec(*r.mt, 3) + " MT");
             std::string detail;
             if (r.hc) detail += "List " + signedDec(*r.hc, 1) + " cm · ";
             if (r.tc) detail += "Trim corr. " + signedDec(*r.tc, 1) + " cm · ";
@@ -202,9 +221,8 @@ Json cmdSheet(const Json& a) {
             if (r.pct) detail += " · " + dec(*r.pct, 1) + "% full";
             if (r.vcf) detail += " · VCF " + dec(*r.vcf, 4);
             else if (t.type != "OT") detail += " · add temp & density for MT";
-            row["detail"] = detail;
-            saveRows.push_back(std::move(row["row"]));
-            row.erase("row");
+            rows.key("detail").value(detail);
+            writeSaveRow(saveRows, r, t, c.mode);
             if (!totals.count(t.type)) order.push_back(t.type);
             Total& tot = totals[t.type];
             ++tot.n;
@@ -213,30 +231,51 @@ Json cmdSheet(const Json& a) {
                 ++tot.withMt;
                 tot.mt += *r.mt;
             }
-            if (r.pct && *r.pct > 95)
-                checks.push_back(Json{{"level", "warning"}, {"text", t.name + " is " + dec(*r.pct, 1) + "% full."}});
-            if (!r.cap)
-                checks.push_back(Json{{"level", "note"},
-                                      {"text", t.name + ": add the 100% capacity in My tank tables to see % full."}});
+            if (r.pct && *r.pct > 95) checks.emplace_back("warning", t.name + " is " + dec(*r.pct, 1) + "% full.");
+            if (!r.cap) checks.emplace_back("note", t.name + ": add the 100% capacity in My tank tables to see % full.");
         }
-        rows.push_back(row);
+        if (working) {
+            rows.key("steps").beginArray();
+            for (const auto& st : r.steps)
+                rows.beginObject().key("label").value(st.label).key("work").value(st.work).key("value").value(st.value).endObject();
+            rows.endArray();
+        }
+        rows.endObject();
     }
+    rows.endArray();
+    saveRows.endArray();
     if (c.list > 0 && !anyHeel && !tanks.empty())
-        checks.push_back(Json{{"level", "note"},
-                              {"text", "The ship has a list but no heel correction table is saved — add it in My tank tables for exact figures."}});
-    Json totalList = Json::array();
+        checks.emplace_back("note", "The ship has a list but no heel correction table is saved — add it in My tank tables for exact figures.");
+
+    JsonWriter w;
+    w.beginObject();
+    w.key("ok").value(true);
+    w.key("cond").raw(dumpJson(sc.view));
+    w.key("rows").raw(rows.text());
+    w.key("totals").beginArray();
     for (const auto& type : order) {
         const Total& tot = totals[type];
-        std::string label = typeName(type) + " · " + std::to_string(tot.n) + (tot.n == 1 ? " tank" : " tanks");
-        std::string value = tot.withMt > 0 ? dec(tot.mt, 3) + " MT" : dec(tot.vol, 3) + " m³";
         std::string sub = dec(tot.vol, 3) + " m³";
         if (tot.withMt > 0 && tot.withMt < tot.n)
             sub += " · MT for " + std::to_string(tot.withMt) + " of " + std::to_string(tot.n);
-        totalList.push_back(Json{{"type", type}, {"label", label}, {"value", value}, {"sub", sub}});
+        w.beginObject()
+            .key("type").value(type)
+            .key("label").value(typeName(type) + " · " + std::to_string(tot.n) + (tot.n == 1 ? " tank" : " tanks"))
+            .key("value").value(tot.withMt > 0 ? dec(tot.mt, 3) + " MT" : dec(tot.vol, 3) + " m³")
+            .key("sub").value(sub)
+            .endObject();
     }
-    return Json{{"cond", sc.view}, {"rows", rows}, {"totals", totalList}, {"checks", checks},
-                {"empty", tanks.empty()}, {"errors", errors}, {"withVolume", withVolume},
-                {"saveRows", saveRows}, {"problems", problems}};
+    w.endArray();
+    w.key("checks").beginArray();
+    for (const auto& [level, text] : checks) w.beginObject().key("level").value(level).key("text").value(text).endObject();
+    w.endArray();
+    w.key("empty").value(tanks.empty()).key("errors").value(errors).key("withVolume").value(withVolume);
+    w.key("saveRows").raw(saveRows.text());
+    w.key("problems").beginArray();
+    for (const auto& p : problems) w.value(p);
+    w.endArray();
+    w.endObject();
+    return w.text();
 }
 
 // One tank, one reading, full working (the editor's "Test a reading").
@@ -432,7 +471,7 @@ Json cmdCopy(const Json& a) {
 
 // The confirmation before a sounding is saved, or the refusal.
 Json cmdSaveCheck(const Json& a) {
-    Json sheetAnswer = cmdSheet(a);
+    Json sheetAnswer = Json::parse(sheetText(a));
     if (sheetAnswer["withVolume"].get<int>() == 0 && sheetAnswer["errors"].get<int>() == 0)
         throw UserError("Enter at least one sounding first.");
     if (sheetAnswer["errors"].get<int>() > 0) {
@@ -473,7 +512,7 @@ Json cmdSaveCheck(const Json& a) {
 }
 
 ZF_COMMAND("tankRegister", cmdRegister);
-ZF_COMMAND("tankSheet", cmdSheet);
+ZF_TEXT_COMMAND("tankSheet", sheetText);
 ZF_COMMAND("tankCompute", cmdCompute);
 ZF_COMMAND("tankPasteSounding", cmdPasteSounding);
 ZF_COMMAND("tankPasteCorr", cmdPasteCorr);
