@@ -130,3 +130,19 @@ test("a tank entered by paste in the editor is checked, tested, saved and sounde
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test("the worked example through zefra-core: the sample tank computed from a batch line", async () => {
+  const { execFileSync } = await import("node:child_process");
+  const path = (await import("node:path")).default;
+  const core = path.resolve(process.env.ZEFRA_CORE || "build/zefra-core");
+  const sample = JSON.parse(execFileSync(core, ["tankSample"], { encoding: "utf8" }));
+  const line = JSON.stringify({ cmd: "tankCompute", args: { tank: sample.tank, reading: { r: 823.5, t: 45, d: 975 },
+    cond: { trim: 1.6, trimDir: "stern", list: 1, listDir: "S", mode: "snd" }, set: { trimSign: "neg", heelSign: "S" } } });
+  const sheet = JSON.stringify({ cmd: "tankSheet", args: { tanks: [sample.tank], set: {}, sheet: { trim: "1.60", list: "1.0", listDir: "S", vals: { tsample: { r: "823.5", t: "45", d: "975.0" } } } } });
+  const [one, all] = execFileSync(core, [], { input: line + "\n" + sheet + "\n", encoding: "utf8" }).trim().split("\n").map((l) => JSON.parse(l));
+  assert.equal(one.volume, "521.632 m³");
+  assert.equal(one.row.mt.toFixed(3), "497.349");
+  assert.equal(all.rows[0].result, "521.632 m³");
+  assert.equal(all.rows[0].resultMt, "497.349 MT");
+  assert.equal(all.totals[0].value, "497.349 MT");
+});
