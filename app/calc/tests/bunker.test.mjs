@@ -109,7 +109,9 @@ test("the plan from the saved sounding, its copy, refusals, and the stored state
   await saveSounding(page, "rob");
   await page.evaluate(() => go("fuel"));
 
-  // Nothing typed yet: the plan asks for the density; the receipt check for a tank.
+  // Nothing typed yet: no report, the plan asks for the density, the receipt check for a tank.
+  await page.click("#bpReport");
+  assert.equal((await readAlert(page)).text, "Make the bunker plan or the receipt check first, then print the report.");
   await page.click("#bpCalc");
   assert.equal((await readAlert(page)).text, "Enter the density at 15 °C in kg/m³ (e.g. 975.0).");
   await page.fill("#brDens", "975");
