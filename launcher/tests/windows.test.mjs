@@ -155,6 +155,17 @@ describe("ZEFRA-ENGINE.exe under Wine", () => {
 
   // No pipes: Wine's server and the started browser would hold them open after the program ends.
   const wine = (args) => spawnSync(WINE, args, { env, timeout: 120_000, stdio: "ignore" });
+  // `reg add` now and then fails while the wine server is still busy with the previous program
+  // (seen on a loaded machine): try it again before calling it a failure.
+  const reg = (args) => {
+    let r;
+    for (let i = 0; i < 4; i++) {
+      r = wine(["reg", ...args]);
+      if (r.status === 0) return r;
+      spawnSync("sleep", ["0.5"]);
+    }
+    return r;
+  };
 
   // Starts the launcher with LOCALAPPDATA pointing into the test's folder; its exit status.
   function start(settings = `set LOCALAPPDATA=${winPath(local)}`) {
@@ -241,8 +252,8 @@ describe("ZEFRA-ENGINE.exe under Wine", () => {
     fs.writeFileSync(edgeAt(local), "not a program");
     const opener = path.join(tmp, "opener", "opener.exe");
     place(opener);
-    assert.equal(wine(["reg", "add", "HKCR\\.html", "/ve", "/d", "ZefraTest.html", "/f"]).status, 0);
-    assert.equal(wine(["reg", "add", "HKCR\\ZefraTest.html\\shell\\open\\command", "/ve", "/d",
+    assert.equal(reg(["add", "HKCR\\.html", "/ve", "/d", "ZefraTest.html", "/f"]).status, 0);
+    assert.equal(reg(["add", "HKCR\\ZefraTest.html\\shell\\open\\command", "/ve", "/d",
       `"${winPath(opener)}" "%1"`, "/f"]).status, 0);
     assert.equal(start(), 0);
     assert.deepEqual((await recordOf(opener)).args, [winPath(installed())], "the plain path, without the query");
@@ -253,7 +264,7 @@ describe("ZEFRA-ENGINE.exe under Wine", () => {
     const browser = edgeAt(path.join(tmp, "Other Place"));
     place(browser);
     const key = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe";
-    assert.equal(wine(["reg", "add", key, "/ve", "/d", winPath(browser), "/f"]).status, 0, "registered");
+    assert.equal(reg(["add", key, "/ve", "/d", winPath(browser), "/f"]).status, 0, "registered");
     assert.equal(start(), 0);
     assert.deepEqual((await recordOf(browser)).args, expectedArgs());
   });

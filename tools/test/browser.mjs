@@ -40,7 +40,11 @@ export async function openApp(browser, options = {}) {
     requests.push(url);
   });
   if (options.storage) {
+    // Seeded once, on the first page load of a tab: never on a reload (a reload right after a
+    // write must find what the page stored, not the seed again) and never twice in one tab.
     await context.addInitScript((entries) => {
+      const nav = performance.getEntriesByType("navigation")[0];
+      if (nav && nav.type === "reload") return;
       if (sessionStorage.getItem("zf-test-seeded")) return;
       sessionStorage.setItem("zf-test-seeded", "1");
       for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);

@@ -12,6 +12,11 @@ after(async () => { await browser?.close(); });
 const SAMPLE_TANK = "[Sample] No.3 U.S.F.O.T. (P)";
 const reading = (page, f) => `.ts-row[data-id="tsample"] input[data-f="${f}"]`;
 const toast = (page) => page.textContent("#zfToast");
+// A copy shows its notice once the clipboard has taken the text, a moment after the click.
+const copiedToast = async (page, text) => {
+  await page.waitForFunction((t) => document.getElementById("zfToast")?.textContent === t, text, { timeout: 5000 }).catch(() => {});
+  return toast(page);
+};
 const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("zefra_engine_bunker_v1") || "null"));
 
 async function saveSounding(page, kind) {
@@ -85,7 +90,7 @@ test("from soundings to a short delivery: receipt check, report and letter of pr
 
   // The letter of protest on the clipboard.
   await page.click("#brProtest");
-  assert.equal(await toast(page), "Letter of Protest copied — fill in the vessel name before printing.");
+  assert.equal(await copiedToast(page, "Letter of Protest copied — fill in the vessel name before printing."), "Letter of Protest copied — fill in the vessel name before printing.");
   const letter = await page.evaluate(() => navigator.clipboard.readText());
   const today = await page.evaluate(() => zfLocalDate());
   assert.match(letter, new RegExp("^LETTER OF PROTEST\\n\\nTo: Barge <Alpha>\\nPort: Rotterdam    Date: " + today + "\\nVessel: \\[ship name\\]\\n\\nGrade: VLSFO RMG 380\\n"));
@@ -135,7 +140,7 @@ test("the plan from the saved sounding, its copy, refusals, and the stored state
   assert.equal(lines[0], "✕Nomination 400.000 MT does NOT fit. Space at 90% is 327.245 MT — short by 72.755 MT. Reduce the nomination or free up tanks.");
   assert.ok(lines.includes(`!${SAMPLE_TANK} is already above 90% (93.8%).`));
   await page.click("#bpCopy");
-  assert.equal(await toast(page), "Bunker plan copied.");
+  assert.equal(await copiedToast(page, "Bunker plan copied."), "Bunker plan copied.");
   const copied = await page.evaluate(() => navigator.clipboard.readText());
   assert.match(copied, /^BUNKER PLAN — fuel\nDensity 15°C: 975\.0 kg\/m3 · bunker temp 40 °C · max fill 90%\nNomination: 400\.000 MT — DOES NOT FIT\n- No\.2 FO Tk \(C\): load 327\.245 MT → 90\.0%\n/);
 

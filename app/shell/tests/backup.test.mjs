@@ -37,9 +37,23 @@ async function confirmShown(page) {
   return { title: await page.textContent("#cfT"), text: await page.textContent("#cfB"), ok: await page.textContent("#cfOk") };
 }
 
+// Modules store their drafts and settings shortly after the page starts: wait until the stored
+// data has been still for 400 ms before comparing it.
+async function settled(page) {
+  let last = JSON.stringify(await storageDump(page));
+  for (let i = 0; i < 20; i++) {
+    await page.waitForTimeout(400);
+    const now = JSON.stringify(await storageDump(page));
+    if (now === last) return JSON.parse(now);
+    last = now;
+  }
+  return JSON.parse(last);
+}
+
 test("export, wipe and import reproduce every key byte for byte", async () => {
   const { page, errors } = await openApp(browser, { hash: "settings", storage: realisticStore() });
-  await page.waitForTimeout(700);
+  await settled(page);
+  await page.waitForFunction(() => /data sets/.test(document.getElementById("setDataInfo").textContent));
   assert.match(await page.textContent("#setDataInfo"), /^\d+ data sets · \d+\.\d KB on this device$/);
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#setExport")]);
   assert.match(download.suggestedFilename(), /^ZEFRA-ENGINE-Backup-\d{4}-\d\d-\d\d\.json$/);
@@ -65,7 +79,7 @@ test("export, wipe and import reproduce every key byte for byte", async () => {
     "ALL records on this device are replaced by the backup: tank tables and soundings, bunker entries, noon reports, ORB, fuel and lube analyses, PMS, readings, voyages, history and settings.\n\n" +
     "Tip: export a backup of this device first if you are not sure.");
   await Promise.all([page.waitForEvent("load"), page.click("#cfOk")]);
-  const after = await storageDump(page);
+  const after = await settled(page);
   assert.deepEqual(ours(after), file.data, "replaced, not merged");
   assert.equal(after.other_app_key, "kept");
   assert.deepEqual(errors, []);
@@ -95,10 +109,17 @@ test("an empty backup empties the device; sample snapshots are counted but never
   const { page } = await openApp(browser, { storage: { zefra_engine_history: "[]", zefra_engine_presample_v1: "{}", zefra_engine_theme: "light" } });
   await importFile(page, JSON.stringify({ type: "full-backup", data: {} }));
   assert.match((await confirmShown(page)).text, /^Backup from unknown date \(0 data sets\)\./);
-  await page.click("#cfOk");
-  assert.deepEqual(ours(await storageDump(page)), {});
-  assert.equal(await page.textContent("#zfToast"), "Backup restored. Reloading…");
-  await page.waitForEvent("load");
+  // The page reloads 800 ms after the notice, and the modules then store their defaults again:
+  // keep what storage and the notice held when the page unloaded.
+  await page.evaluate(() => window.addEventListener("pagehide", () => {
+    const keys = {};
+    for (let i = 0; i < localStorage.length; i++) keys[localStorage.key(i)] = localStorage.getItem(localStorage.key(i));
+    sessionStorage.setItem("zf-test-at-unload", JSON.stringify({ keys, toast: document.getElementById("zfToast")?.textContent }));
+  }));
+  await Promise.all([page.waitForEvent("load"), page.click("#cfOk")]);
+  const atUnload = await page.evaluate(() => JSON.parse(sessionStorage.getItem("zf-test-at-unload")));
+  assert.deepEqual(ours(atUnload.keys), {});
+  assert.equal(atUnload.toast, "Backup restored. Reloading…");
 
   await importFile(page, JSON.stringify({ type: "full-backup", exported: "2026-02-03T04:05:06.007Z", data: { zefra_engine_presample_v1: '{"x":1}', zefra_engine_sim_log: "log" } }));
   assert.match((await confirmShown(page)).text, /^Backup from 2026-02-03 \(2 data sets\)\./);

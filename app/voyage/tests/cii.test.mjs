@@ -97,7 +97,8 @@ test("copy text and printable report of the last result", async () => {
   await fuel(page, "mgo", "488.5");
   await page.click("#ciiCalc");
   await page.click("#ciiCopy");
-  await page.locator("#zfToast.on").waitFor();
+  // The notice follows once the clipboard has taken the text.
+  await page.waitForFunction(() => document.getElementById("zfToast")?.textContent === "Summary copied.", null, { timeout: 5000 }).catch(() => {});
   assert.equal(await page.textContent("#zfToast"), "Summary copied.");
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()),
     "CII 2026 — MV <i>Star</i>\nBulk carrier, 62,000 DWT\nDistance 60,045.0 NM · fuel 5,588.500 MT · CO2 17,447.5 t\n" +

@@ -104,7 +104,8 @@ test("ship and equipment are kept; copy text and report of the last check", asyn
   assert.deepEqual(JSON.parse((await storageDump(page))[KEY]), { type: "tanker", gt: "33000", ows: "full", stp: "cd", np: "no" });
 
   await page.click("#disCopy");
-  await page.locator("#zfToast.on").waitFor();
+  // The notice follows once the clipboard has taken the text.
+  await page.waitForFunction(() => document.getElementById("zfToast")?.textContent === "Summary copied.", null, { timeout: 5000 });
   const copy = await page.evaluate(() => navigator.clipboard.readText());
   assert.equal(copy.split("\n").slice(0, 2).join("\n"),
     "MARPOL DISCHARGE CHECK — Mediterranean Sea\nPosition 35-40.5N 018-20.0E · 10 NM from nearest land · 12.5 kn · En route (proceeding on passage)");
