@@ -35,6 +35,11 @@ test("go replaces the address, so Back leaves the app instead of stepping throug
   const len = await page.evaluate(() => history.length);
   await page.evaluate(() => go("cii"));
   assert.equal(await page.evaluate(() => history.length), len, "go adds no history entry");
+  // Back leaves the app for the page before it, with no stop at the pages visited in between.
+  await page.goBack();
+  assert.equal(page.url(), "about:blank");
+  await page.goForward();
+  assert.equal((await activePage(page)).body, "cii", "forward returns to the page last shown");
   await page.evaluate(() => { location.hash = "#pumps"; });
   await page.waitForFunction(() => document.body.dataset.page === "pumps");
   await page.evaluate(() => { location.hash = "#nosuchpage"; });
