@@ -4,6 +4,7 @@
   "use strict";
   var SETUP_KEY = "zefra_engine_orb_setup_v1";
   var LOG_KEY = "zefra_engine_orb_log_v1";
+  var PRESAMPLE_KEY = "zefra_engine_presample_v1";  // the register as it was before the sample
   var SAVE_LABEL = "Save to log & update tanks";
   var ARMED_LABEL = "Red warning — tap again to save anyway";
 
@@ -28,10 +29,18 @@
     var r = zfCore.call("orbRegister", { setup: setup, screen: !!screen });
     return r.ok ? r : (screen ? r : zfCore.call("orbRegister", {}));
   }
+  // The stored log and register through the core's loader: what fits, and a notice of what was
+  // left out. Nothing is written back until the user saves, deletes or clears.
   function readStored() {
-    var v = view(zfStoreGet(SETUP_KEY, null), false);
-    reg = v.setup;
-    return v;
+    var r = zfCore.call("orbLoad", { log: zfStoreGet(LOG_KEY, null), setup: zfStoreGet(SETUP_KEY, null) });
+    if (!r.ok) r = zfCore.call("orbLoad", { log: "unreadable", setup: null });
+    log = r.log;
+    reg = r.register.setup;
+    loadNote(r.notice);
+  }
+  function loadNote(text) {
+    $("orbLoadNote").textContent = text || "";
+    $("orbLoadNote").hidden = !text;
   }
   // The setup as typed on the screen, read by the core; {ok:false, message} for a refused number.
   function readScreen() {
@@ -50,9 +59,9 @@
   function tankRow(k, t) {
     var q = k === "s31" || k === "b33";
     return '<div class="orb-trow' + (q ? "" : " nq") + '" data-k="' + k + '"><input class="orb-tn" type="text" autocomplete="off" aria-label="Tank name" value="' +
-      esc(t.n || "") + '">' + (q ? '<input class="orb-tc" type="text" inputmode="decimal" autocomplete="off" aria-label="Capacity m3" value="' + esc(numText(t.cap)) +
-      '"><input class="orb-tp" type="text" inputmode="decimal" autocomplete="off" aria-label="Present m3" value="' + esc(numText(t.cur)) + '">' : "") +
-      '<button type="button" class="orb-mini orb-trm" aria-label="Remove tank">×</button></div>';
+      esc(t.n || "") + '">' + (q ? '<input class="orb-tc" type="text" inputmode="decimal" autocomplete="off" data-guard="' + esc(cat.qtyGuard) + '" aria-label="Capacity m3" value="' + esc(numText(t.cap)) +
+      '"><input class="orb-tp" type="text" inputmode="decimal" autocomplete="off" data-guard="' + esc(cat.qtyGuard) + '" aria-label="Present m3" value="' + esc(numText(t.cur)) + '">' : "") +
+      '<button type="button" class="orb-mini mini orb-trm" aria-label="Remove tank">×</button></div>';
   }
   var GROUPS = [["s31", "Item 3.1 — Oil residue (sludge) tanks"], ["b33", "Item 3.3 — Bilge water holding tanks"],
     ["fo", "Fuel oil tanks (for bunkering entries)"], ["lo", "Lube oil tanks (bulk)"]];
@@ -61,7 +70,7 @@
     $("orbRank").value = reg.rank; $("orbPage0").value = String(reg.p0); $("orbLpp").value = String(reg.lpp);
     $("orbTanks").innerHTML = GROUPS.map(function (g) {
       var list = reg[g[0]], q = g[0] === "s31" || g[0] === "b33";
-      return '<div class="orb-tg" data-g="' + g[0] + '"><h4>' + esc(g[1]) + ' <button type="button" class="orb-mini orb-add" data-k="' + g[0] + '">+ Add</button></h4>' +
+      return '<div class="orb-tg" data-g="' + g[0] + '"><h4>' + esc(g[1]) + ' <button type="button" class="orb-mini mini orb-add" data-k="' + g[0] + '">+ Add</button></h4>' +
         (list.length ? (q ? '<div class="orb-trow orb-thead"><span>Tank name</span><span>Capacity m3</span><span>Present m3</span><span></span></div>' : "") +
           list.map(function (t) { return tankRow(g[0], t); }).join("") : '<p class="desc orb-none">No tanks yet — tap + Add.</p>') + "</div>";
     }).join("");
@@ -84,6 +93,7 @@
     reg = v.setup;
     if (!zfStoreSet(SETUP_KEY, reg)) { zfAlert("Could not save — device storage full or disabled."); return; }
     statusPending = false;
+    loadNote("");
     redraw();
     if (opId) openOp(opId, true);
     zfToast("Ship & tanks saved.");
@@ -135,7 +145,7 @@
       case "select":
         return lab + '<select id="' + id + '" data-f="' + f.key + '">' + f.options.map(function (o) { return '<option value="' + esc(o) + '">' + esc(o) + "</option>"; }).join("") + "</select>";
       case "number":
-        return lab + '<input id="' + id + '" data-f="' + f.key + '" type="text" inputmode="decimal" autocomplete="off"' + (f.auto ? ' data-auto="1"' : "") + ">" +
+        return lab + '<input id="' + id + '" data-f="' + f.key + '" type="text" inputmode="decimal" autocomplete="off" data-guard="' + esc(f.guard) + '"' + (f.auto ? ' data-auto="1"' : "") + ">" +
           (f.auto ? '<small class="orb-note">' + esc(cat.autoNote) + "</small>" : "");
       case "time": return lab + '<input id="' + id + '" data-f="' + f.key + '" type="time">';
       case "datetime": return lab + '<input id="' + id + '" data-f="' + f.key + '" type="datetime-local">';
@@ -145,7 +155,7 @@
         var rows = "";
         for (var i = 0; i < 5; i++) {
           rows += '<div class="orb-rows" data-row="' + i + '"><select class="orb-rt" aria-label="Tank">' + options(reg[TANKS[f.tanks]], "Tank…").replace('value="Tank…"', 'value=""') +
-            '</select><input class="orb-ra" type="text" inputmode="decimal" autocomplete="off" aria-label="Added"><input class="orb-rn" type="text" inputmode="decimal" autocomplete="off" aria-label="Now"></div>';
+            '</select><input class="orb-ra" type="text" inputmode="decimal" autocomplete="off" data-guard="' + esc(cat.qtyGuard) + '" aria-label="Added"><input class="orb-rn" type="text" inputmode="decimal" autocomplete="off" data-guard="' + esc(cat.qtyGuard) + '" aria-label="Now"></div>';
         }
         return "<label>" + esc(f.label) + "</label>" + rows;
       default: return lab + '<input id="' + id + '" data-f="' + f.key + '" type="text" autocomplete="off"' + ph + ">";
@@ -276,6 +286,7 @@
     var next = log.concat([item]);  // the book's order: as written, never re-sorted by date
     if (!zfStoreSet(LOG_KEY, next)) { zfAlert("Could not save — device storage full or disabled."); return; }
     log = next;
+    loadNote("");
     var ap = zfCore.call("orbApply", { setup: reg, updates: current.updates });
     var lines = [current.saved];
     if (ap.ok && (ap.changed || statusPending)) {
@@ -323,6 +334,7 @@
       var next = log.filter(function (it) { return !it || it.id !== id; });
       if (!zfStoreSet(LOG_KEY, next)) { zfAlert("Could not save — device storage full or disabled."); return; }
       log = next;
+      loadNote("");
       drawLog();
       return;
     }
@@ -361,6 +373,7 @@
     b.textContent = "Clear log";
     if (!zfStoreSet(LOG_KEY, [])) { zfAlert("Could not save — device storage full or disabled."); return; }
     log = [];
+    loadNote("");
     drawLog();
     msg("Log cleared. Tank status is kept.", false);
   }
@@ -368,12 +381,20 @@
   // ---- Entry points
 
   function zfOrbSample() {
-    var s = zfCore.call("orbSample", { setup: reg });
+    var s = zfCore.call("orbSample", { setup: reg, stored: zfStoreGetText(SETUP_KEY) });
     if (!s.ok) return;
     if (s.ask) { zfAsk(s.ask).then(function (yes) { if (yes) loadSample(s); }); return; }
     loadSample(s);
   }
   function loadSample(s) {
+    // What the register was before the sample, for Clear to put back (null: nothing was stored).
+    if (s.snapshot) {
+      var snaps = zfStoreGet(PRESAMPLE_KEY, {}) || {};
+      var v = {};
+      v[SETUP_KEY] = zfStoreGetText(SETUP_KEY);
+      snaps.orb = { t: Date.now(), v: v };
+      zfStoreSet(PRESAMPLE_KEY, snaps);
+    }
     reg = view(s.setup, false).setup;
     if (!zfStoreSet(SETUP_KEY, reg)) zfAlert("Could not save — device storage full or disabled.");
     redraw();
@@ -382,13 +403,43 @@
     preview();
   }
   function zfOrbReload() {
-    var l = zfStoreGet(LOG_KEY, []);
-    log = Array.isArray(l) ? l : [];
     readStored();
     redraw();
     closeForm();
   }
   function zfOrbClear() { closeForm(); $("orbSaved").hidden = true; }
+
+  // Clear: the sample removed when the page shows it or keeps entries saved from it (the register
+  // goes back to what it was before the sample, the sample's entries leave the log), else the
+  // form closed.
+  function dropSnapshot() {
+    var snaps = zfStoreGet(PRESAMPLE_KEY, null);
+    if (!snaps || typeof snaps !== "object" || !snaps.orb) return true;
+    delete snaps.orb;
+    return Object.keys(snaps).length ? zfStoreSet(PRESAMPLE_KEY, snaps) : zfStoreRemove(PRESAMPLE_KEY);
+  }
+  function pageClear() {
+    var snaps = zfStoreGet(PRESAMPLE_KEY, null);
+    var r = zfCore.call("orbSampleClear", { stored: zfStoreGetText(SETUP_KEY), log: zfStoreGet(LOG_KEY, null),
+      snapshot: snaps && typeof snaps === "object" && snaps.orb || null, tz: new Date().getTimezoneOffset() });
+    if (!r.ok || !r.remove) {
+      if (r.ok && r.dropSnapshot) dropSnapshot();
+      zfOrbClear();
+      return Promise.resolve(true);
+    }
+    return zfConfirm({ title: r.title, text: r.text, ok: r.okLabel, danger: true }).then(function (yes) {
+      if (!yes) return false;
+      var ok = zfStoreSet(LOG_KEY, r.log);
+      if (ok && r.restoreSetup) ok = r.setup == null ? zfStoreRemove(SETUP_KEY) : zfStoreSetText(SETUP_KEY, r.setup);
+      if (!ok) { zfAlert(zfStoreRefusedText()); zfOrbReload(); return false; }
+      dropSnapshot();
+      zfOrbReload();
+      $("orbSaved").hidden = true;
+      window.scrollTo(0, Math.max(0, page.getBoundingClientRect().top + window.pageYOffset - 80));
+      zfToast(r.notice);
+      return true;
+    });
+  }
   function zfOrbOpen(id) { return openOp(id, false); }
 
   function start() {
@@ -418,7 +469,7 @@
     $("orbCsv").addEventListener("click", exportCsv);
     $("orbPrint").addEventListener("click", printLog);
     $("orbClearLog").addEventListener("click", clearLog);
-    zfRegisterSample("orb", { load: zfOrbSample, clear: zfOrbClear });
+    zfRegisterSample("orb", { load: zfOrbSample, clear: pageClear, reload: zfOrbReload });
   }
 
   if (ready) start();

@@ -2,17 +2,27 @@
 // register read from the screen or from storage, the entry drafted from its form, the tank
 // updates of a saved entry, and the saved log with its book pages, copy text, CSV and print pages.
 #include <cmath>
+#include <limits>
 
+#include "calc/field_guards.hpp"
 #include "core/args.hpp"
 #include "core/format.hpp"
 #include "core/registry.hpp"
 #include "core/text.hpp"
+#include "shell/guards.hpp"
 #include "shell/store.hpp"
 #include "voyage/orb.hpp"
 
 namespace zf::orb {
 ZF_STORE_KEY("zefra_engine_orb_setup_v1", "oil record book: ship and tanks", Object, nullptr);
 ZF_STORE_KEY("zefra_engine_orb_log_v1", "oil record book: entries", Array, "");
+
+// Quantities, capacities and tank contents are never negative; the bunkering density at 15 °C,
+// its temperature and the sulphur take the rules of every fuel field.
+ZF_GUARD_RULES(vcf::densityGuard({"orb-rho"}), vcf::temperatureGuard({"orb-tc"}),
+               calc::sulphurGuard({"orb-sul"}),
+               guards::range({"orb-qty"}, 0, std::numeric_limits<double>::infinity(),
+                             "This value cannot be negative."));
 }  // namespace zf::orb
 
 namespace zf::voyage::orb {
@@ -190,6 +200,12 @@ Json cmdRegister(const Json& a) {
 
 // ---- The catalogue and the search
 
+// The input guard of a number field (the rules above): density, temperature and sulphur have
+// their own, every other quantity is not negative.
+std::string guardKey(const std::string& key) {
+    return key == "rho" || key == "tc" || key == "sul" ? "orb-" + key : "orb-qty";
+}
+
 Json cmdCatalogue(const Json&) {
     Json ops = Json::array();
     for (const auto& op : catalogue()) {
@@ -199,6 +215,7 @@ Json cmdCatalogue(const Json&) {
             if (!f.placeholder.empty()) fj["placeholder"] = f.placeholder;
             if (!f.options.empty()) fj["options"] = f.options;
             if (f.autoValue != Auto::None) fj["auto"] = true;
+            if (f.kind == FieldKind::Number) fj["guard"] = guardKey(f.key);
             if (f.kind == FieldKind::Rows)
                 fj["tanks"] = f.rowsTanks == TankList::Lube ? "lube" : "fuel";
             fields.push_back(fj);
@@ -214,6 +231,7 @@ Json cmdCatalogue(const Json&) {
     return Json{{"ok", true},
                 {"ops", ops},
                 {"ranks", ranks()},
+                {"qtyGuard", guardKey("")},
                 {"autoNote", "Auto-calculated from tank status — you can change it"},
                 {"noTanks", "— add tanks in step 1 —"},
                 {"bilgeWells", "engine-room bilge wells"}};
@@ -514,6 +532,247 @@ Json cmdPrint(const Json& a) {
                 {"file", p.file}, {"foot", p.foot},   {"html", p.html}};
 }
 
+// ---- What storage holds
+
+bool isText(const Json& o, const char* key, bool required) {
+    if (!o.contains(key)) return !required;
+    return o[key].is_string();
+}
+// A saved log item as the page writes it: an id, the date, the book entries with their lines
+// (item number and text), the signature line; optional members in their own kind.
+bool fitsItem(const Json& it) {
+    if (!it.is_object() || !isText(it, "id", true) ||
+        it["id"].get_ref<const std::string&>().empty())
+        return false;
+    if (!isText(it, "date", true) || !isText(it, "op", false) || !isText(it, "title", false) ||
+        !isText(it, "sign", false))
+        return false;
+    if (it.contains("created") && !it["created"].is_number()) return false;
+    if (it.contains("sample") && !it["sample"].is_boolean()) return false;
+    if (!it.contains("entries") || !it["entries"].is_array() || it["entries"].empty()) return false;
+    for (const auto& e : it["entries"]) {
+        if (!e.is_object() || !isText(e, "date", true) || !isText(e, "code", true) ||
+            !e.contains("lines") || !e["lines"].is_array())
+            return false;
+        for (const auto& l : e["lines"])
+            if (!l.is_array() || l.size() != 2 || !l[0].is_string() || !l[1].is_string())
+                return false;
+    }
+    return true;
+}
+
+std::string plural(size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
+
+// The stored log and register checked member by member: the log items that fit their shape, in
+// the order written; the register with the figures that cannot be read left blank; and a notice
+// that counts what was left out. Nothing is written back here: the page stores the log and the
+// register only when the user saves, deletes or clears.
+Json cmdLoad(const Json& a) {
+    const Json& saved = member(a, "log");
+    Json items = Json::array();
+    size_t skipped = 0;
+    bool unreadable = !saved.is_null() && !saved.is_array();
+    if (saved.is_array())
+        for (const auto& it : saved) {
+            if (fitsItem(it))
+                items.push_back(it);
+            else
+                ++skipped;
+        }
+    std::vector<std::string> notes;
+    if (unreadable)
+        notes.push_back(
+            "The saved oil record book log could not be read and was left out; the page starts "
+            "with an empty log.");
+    else if (skipped)
+        notes.push_back(std::to_string(skipped) +
+                        plural(skipped, " saved entry", " saved entries") +
+                        " of the oil record book could not be read and " +
+                        plural(skipped, "was", "were") + " left out; the book pages after " +
+                        plural(skipped, "it", "them") + " may differ from your book.");
+
+    Json s = member(a, "setup");
+    std::vector<std::string> blanked;
+    if (!s.is_null() && !s.is_object()) {
+        notes.push_back(
+            "The saved ship & tanks could not be read; the page starts with an empty register.");
+        s = Json();
+    } else if (s.is_object()) {
+        const std::pair<const char*, const char*> groups[] = {{"s31", "Sludge tank"},
+                                                              {"b33", "Bilge holding tank"},
+                                                              {"fo", "Fuel oil tank"},
+                                                              {"lo", "Lube oil tank"}};
+        for (const auto& [key, label] : groups) {
+            if (!s.contains(key) || s[key].is_null()) continue;
+            if (!s[key].is_array()) {
+                blanked.push_back(std::string(label) + "s (the whole list)");
+                s[key] = Json::array();
+                continue;
+            }
+            Json kept = Json::array();
+            for (auto t : s[key]) {
+                if (!t.is_object() || (t.contains("n") && !t["n"].is_string())) {
+                    blanked.push_back(std::string(label) + " (a row)");
+                    continue;
+                }
+                const bool q = key == std::string("s31") || key == std::string("b33");
+                for (const char* f : {"cap", "cur"}) {
+                    if (!q || !t.contains(f) || t[f].is_null()) continue;
+                    if (t[f].is_number() && std::isfinite(t[f].get<double>())) continue;
+                    read::Reading r =
+                        t[f].is_string() ? read::number(t[f].get<std::string>(), read::Kind::Either)
+                                         : read::Reading{};
+                    if (r.ok() || (t[f].is_string() && r.empty())) {
+                        t[f] = r.ok() ? Json(r.value) : Json(nullptr);
+                        continue;
+                    }
+                    blanked.push_back(std::string(label) + " “" + args::str(t, "n") + "”: " +
+                                      (f == std::string("cap") ? "capacity" : "present quantity"));
+                    t[f] = nullptr;
+                }
+                kept.push_back(t);
+            }
+            s[key] = kept;
+        }
+        for (const char* k : {"p0", "lpp"})
+            if (s.contains(k) && !s[k].is_null() && !s[k].is_number()) {
+                read::Reading r = s[k].is_string()
+                                      ? read::number(s[k].get<std::string>(), read::Kind::Grouped)
+                                      : read::Reading{};
+                if (r.ok() || (s[k].is_string() && r.empty())) {
+                    s[k] = r.ok() ? Json(r.value) : Json(nullptr);
+                } else {
+                    blanked.push_back(k == std::string("p0") ? "first book page"
+                                                             : "lines per book page");
+                    s[k] = nullptr;
+                }
+            }
+    }
+    if (!blanked.empty()) {
+        std::string list;
+        for (const auto& b : blanked) list += (list.empty() ? "" : ", ") + b;
+        notes.push_back(std::to_string(blanked.size()) +
+                        plural(blanked.size(), " saved value", " saved values") +
+                        " of the ship & tanks could not be read and " +
+                        plural(blanked.size(), "was", "were") + " left out: " + list + ".");
+    }
+    std::string notice;
+    for (const auto& n : notes) notice += n + " ";
+    if (!notice.empty())
+        notice += "Nothing is written over what is stored until you save, delete or clear.";
+    return Json{{"ok", true},
+                {"log", items},
+                {"skipped", skipped + (unreadable ? 1 : 0)},
+                {"register", registerView(decodeRegister(s))},
+                {"notice", notice}};
+}
+
+// ---- Clearing a sample
+
+const char* kSetupKey = "zefra_engine_orb_setup_v1";
+
+// A stored text that holds the sample's marks.
+bool holdsSample(const Json& storedText) {
+    return storedText.is_string() && store::isSampleEntry(storedText.get<std::string>());
+}
+bool isSampleItem(const Json& it) {
+    return (it.is_object() && it.contains("sample") && it["sample"] == true) ||
+           store::isSampleEntry(it.dump());
+}
+// The first `n` characters of a UTF-8 text.
+std::string firstChars(const std::string& s, size_t n) {
+    size_t i = 0, count = 0;
+    while (i < s.size() && count < n) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        i += c < 0x80 ? 1 : c >> 5 == 6 ? 2 : c >> 4 == 14 ? 3 : 4;
+        ++count;
+    }
+    return s.substr(0, std::min(i, s.size()));
+}
+// "• {date} {name}" of a sample entry in the list of the removal dialog.
+std::string sampleLine(const Json& it, double tz) {
+    std::string date, name;
+    for (const char* k : {"utc", "saved", "date", "t"}) {
+        if (!it.is_object() || !it.contains(k) || it[k].is_null()) continue;
+        const Json& v = it[k];
+        if (v.is_number() && v.get<double>() > 0) {
+            double ms = v.get<double>();
+            date = formatDate(
+                civilFromDays(static_cast<long>(std::floor((ms - tz * 60000) / 86400000))));
+        } else if (v.is_string()) {
+            date = firstChars(v.get<std::string>(), 10);
+        }
+        break;
+    }
+    for (const char* k : {"voy", "name", "ship", "equip", "equipment", "title", "port", "id"}) {
+        if (!it.is_object() || !it.contains(k) || it[k].is_null()) continue;
+        name = firstChars(it[k].is_string() ? it[k].get<std::string>() : it[k].dump(), 40);
+        break;
+    }
+    return "• " + date + " " + name;
+}
+
+// Clear on a page that shows the sample or keeps entries saved from it: the dialog's texts, the
+// log without the sample's entries and, when the register is the sample's, the register as it was
+// before the sample (`snapshot`: the stored texts taken then, null for a key that was absent).
+Json cmdSampleClear(const Json& a) {
+    const bool holds = holdsSample(member(a, "stored"));
+    const Json& saved = member(a, "log");
+    const Json& snap = member(a, "snapshot");
+    const double tz = args::num(a, "tz").value_or(0);
+    std::vector<const Json*> samples;
+    std::vector<std::string> ids;
+    if (saved.is_array())
+        for (const auto& it : saved)
+            if (isSampleItem(it)) {
+                samples.push_back(&it);
+                if (it.is_object() && it.contains("id") && it["id"].is_string())
+                    ids.push_back(it["id"].get<std::string>());
+            }
+    if (!holds && samples.empty())
+        return Json{{"ok", true}, {"remove", false}, {"dropSnapshot", !snap.is_null()}};
+
+    std::string part;
+    if (!samples.empty()) {
+        std::string list;
+        for (size_t i = 0; i < samples.size() && i < 6; ++i)
+            list += (i ? "\n" : "") + sampleLine(*samples[i], tz);
+        if (samples.size() > 6) list += "\n• …and " + std::to_string(samples.size() - 6) + " more";
+        part = " " + std::to_string(samples.size()) +
+               plural(samples.size(), " ORB log entry", " ORB log entries") +
+               " still marked as sample will also be deleted:\n" + list;
+    }
+    std::string text =
+        holds ? "All sample data on this page is removed and the page goes back to exactly how it "
+                "was before you tapped Example. Anything typed on top of the sample is removed "
+                "too." +
+                    part
+              : part.substr(1) + "\n\nYour own records are kept.";
+    Json log = Json::array();
+    if (saved.is_array())
+        for (const auto& it : saved) {
+            if (isSampleItem(it)) continue;
+            bool shared =
+                it.is_object() && it.contains("id") && it["id"].is_string() &&
+                std::find(ids.begin(), ids.end(), it["id"].get<std::string>()) != ids.end();
+            if (!shared) log.push_back(it);
+        }
+    Json out{{"ok", true},
+             {"remove", true},
+             {"title", "Remove the sample?"},
+             {"okLabel", "Remove sample"},
+             {"text", text},
+             {"log", log},
+             {"restoreSetup", holds},
+             {"notice", "Sample removed — page restored."}};
+    if (holds) {
+        const Json& v = snap.is_object() ? member(snap, "v") : snap;
+        const Json& before = v.is_object() ? member(v, kSetupKey) : v;
+        out["setup"] = before.is_string() ? before : Json(nullptr);
+    }
+    return out;
+}
+
 // The sample ship and its entry; `ask` when the saved register holds the user's own sludge or
 // bilge tanks, which the sample would replace.
 Json cmdSample(const Json& a) {
@@ -524,7 +783,9 @@ Json cmdSample(const Json& a) {
                 {"setup", encodeRegister(sample)},
                 {"op", "c123"},
                 {"form", {{"tank", "Sludge Tank (P)"}, {"qty", "2.4"}, {"hrs", "6"}}},
-                {"ask", own ? "Replace your saved ship & tanks with the sample ship?" : ""}};
+                {"ask", own ? "Replace your saved ship & tanks with the sample ship?" : ""},
+                // The register as stored is kept for Clear unless it is the sample's already.
+                {"snapshot", !holdsSample(member(a, "stored"))}};
 }
 
 ZF_COMMAND("orbCatalogue", cmdCatalogue);
@@ -537,6 +798,8 @@ ZF_COMMAND("orbCopyAll", cmdCopyAll);
 ZF_COMMAND("orbCsv", cmdCsv);
 ZF_COMMAND("orbPrint", cmdPrint);
 ZF_COMMAND("orbSample", cmdSample);
+ZF_COMMAND("orbLoad", cmdLoad);
+ZF_COMMAND("orbSampleClear", cmdSampleClear);
 
 }  // namespace
 }  // namespace zf::voyage::orb

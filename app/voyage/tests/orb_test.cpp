@@ -391,4 +391,162 @@ TEST(OrbFormats, DatesAndQuantities) {
     EXPECT_EQ(quantity(499.9999, 3), "500");
 }
 
+// What storage holds, read back item by item: the items that fit stay in their order, the others
+// are counted in the notice; figures of the register that cannot be read are left blank and named.
+TEST(OrbLoad, DamagedLogItemsAndRegisterFiguresAreLeftOutAndCounted) {
+    Json good = {{"id", "o1"},
+                 {"date", "2026-12-18"},
+                 {"op", "c123"},
+                 {"title", "Sludge burned in incinerator"},
+                 {"sign", "signed: (A, B) 18-DEC-2026"},
+                 {"created", 1},
+                 {"entries",
+                  {{{"date", "2026-12-18"},
+                    {"code", "C"},
+                    {"lines", Json::array({Json::array({"12.3", "x"})})}}}}};
+    auto with = [&](const char* key, Json v) {
+        Json it = good;
+        it["id"] = std::string("o-") + key;
+        if (v.is_null())
+            it.erase(key);
+        else
+            it[key] = v;
+        return it;
+    };
+    const Json damaged[] = {
+        Json(7),
+        Json::array(),
+        with("id", Json(12)),
+        with("date", Json()),  // no date
+        with("entries", Json::array()),
+        with("entries", Json("C 12.3")),
+        with("entries", {{{"date", "2026-12-18"},
+                          {"code", "C"},
+                          {"lines", Json::array({Json::array({"12.3"})})}}}),
+        with("entries", {{{"date", "2026-12-18"},
+                          {"code", "C"},
+                          {"lines", Json::array({Json::array({"12.3", 5})})}}}),
+        with("title", Json::object()),
+        with("created", Json("yesterday")),
+    };
+    for (const Json& bad : damaged) {
+        Json log = Json::array({good, bad, with("op", Json())});
+        Json r = call("orbLoad", {{"log", log}});
+        ASSERT_EQ(r["log"].size(), 2u) << bad.dump();
+        EXPECT_EQ(r["log"][0], good);
+        EXPECT_EQ(r["skipped"], 1);
+        EXPECT_EQ(r["notice"],
+                  "1 saved entry of the oil record book could not be read and was left out; the "
+                  "book pages after it may differ from your book. Nothing is written over what "
+                  "is stored until you save, delete or clear.")
+            << bad.dump();
+    }
+    Json clean = call("orbLoad", {{"log", {good, good}}, {"setup", sampleSetup()}});
+    EXPECT_EQ(clean["notice"], "");
+    EXPECT_EQ(clean["log"].size(), 2u);
+    EXPECT_EQ(call("orbLoad", Json::object())["notice"], "");
+    EXPECT_EQ(call("orbLoad", {{"log", {{"id", "o1"}}}})["notice"].get<std::string>().substr(0, 56),
+              "The saved oil record book log could not be read and was ");
+
+    Json setup = sampleSetup();
+    setup["s31"][0]["cap"] = "fifteen";
+    setup["s31"][1]["cur"] = "1.4 m3";
+    setup["b33"][0]["cur"] = "8.5";  // a text that reads is kept as the number
+    setup["fo"] = "No.1 FO Bunker Tank (P)";
+    Json r = call("orbLoad", {{"setup", setup}});
+    const Json& s31 = r["register"]["setup"]["s31"];
+    EXPECT_EQ(s31[0]["n"], "Sludge Tank (P)");
+    EXPECT_TRUE(s31[0]["cap"].is_null());
+    EXPECT_EQ(s31[0]["cur"], 6.2);
+    EXPECT_TRUE(s31[1]["cur"].is_null());
+    EXPECT_EQ(r["register"]["setup"]["b33"][0]["cur"], 8.5);
+    EXPECT_EQ(r["register"]["setup"]["fo"], Json::array());
+    EXPECT_EQ(r["notice"],
+              "3 saved values of the ship & tanks could not be read and were left out: Sludge tank "
+              "“Sludge Tank (P)”: capacity, Sludge tank “FO Purifier Sludge Tank”: present "
+              "quantity, Fuel oil tanks (the whole list). Nothing is written over what is stored "
+              "until you save, delete or clear.");
+    EXPECT_EQ(call("orbLoad", {{"setup", Json::array({1})}})["register"]["setup"]["rank"],
+              "2nd Engineer");
+}
+
+// Clear on a page that shows the sample: the sample's entries listed and removed, the register
+// back to the text kept when the sample was loaded (removed when nothing was stored then).
+TEST(OrbSampleClear, DialogTextLogWithoutSampleEntriesAndTheRegisterBefore) {
+    Json own = {
+        {"id", "o1"}, {"date", "2026-12-01"}, {"title", "Own entry"}, {"entries", Json::array()}};
+    Json log = Json::array({own});
+    for (int i = 0; i < 7; ++i)
+        log.push_back({{"id", "s" + std::to_string(i)},
+                       {"date", "2026-12-1" + std::to_string(i) + "T00:00"},
+                       {"title", "Sludge burned in incinerator — a long title that is cut here"},
+                       {"sample", true}});
+    log.push_back({{"id", "o1"}, {"sample", true}});  // shares its id with the own entry
+    const std::string sampleText = call("orbSample", Json::object())["setup"].dump();
+    Json snap = {{"t", 1}, {"v", {{"zefra_engine_orb_setup_v1", "{\"ship\":\"MV OWN\"}"}}}};
+    Json r = call("orbSampleClear",
+                  {{"stored", sampleText}, {"log", log}, {"snapshot", snap}, {"tz", 0}});
+    EXPECT_TRUE(r["remove"]);
+    EXPECT_EQ(r["title"], "Remove the sample?");
+    EXPECT_EQ(r["text"],
+              "All sample data on this page is removed and the page goes back to exactly how it "
+              "was before you tapped Example. Anything typed on top of the sample is removed "
+              "too. 8 ORB log entries still marked as sample will also be deleted:\n"
+              "• 2026-12-10 Sludge burned in incinerator — a long ti\n"
+              "• 2026-12-11 Sludge burned in incinerator — a long ti\n"
+              "• 2026-12-12 Sludge burned in incinerator — a long ti\n"
+              "• 2026-12-13 Sludge burned in incinerator — a long ti\n"
+              "• 2026-12-14 Sludge burned in incinerator — a long ti\n"
+              "• 2026-12-15 Sludge burned in incinerator — a long ti\n"
+              "• …and 2 more");
+    EXPECT_EQ(r["log"], Json::array());  // the own entry shares its id with a sample entry
+    EXPECT_EQ(r["setup"], "{\"ship\":\"MV OWN\"}");
+    EXPECT_EQ(call("orbSampleClear", {{"stored", sampleText}})["setup"], nullptr);
+
+    // The user's own register with one entry saved from the sample: only that entry goes.
+    Json mine = Json::array({own,
+                             {{"id", "o2"},
+                              {"saved", 1797726600000.0},
+                              {"title", "S"},
+                              {"entries", Json::array()},
+                              {"sample", true}}});
+    r = call("orbSampleClear", {{"stored", "{\"ship\":\"MV OWN\"}"}, {"log", mine}, {"tz", 60}});
+    EXPECT_EQ(r["text"],
+              "1 ORB log entry still marked as sample will also be deleted:\n• 2026-12-19 S\n\n"
+              "Your own records are kept.");
+    EXPECT_EQ(r["log"], Json::array({own}));
+    EXPECT_FALSE(r["restoreSetup"]);
+    EXPECT_FALSE(r.contains("setup"));
+
+    r = call("orbSampleClear",
+             {{"stored", "{\"ship\":\"MV OWN\"}"}, {"log", {own}}, {"snapshot", snap}});
+    EXPECT_FALSE(r["remove"]);
+    EXPECT_TRUE(r["dropSnapshot"]);
+    EXPECT_TRUE(call("orbSample", {{"stored", "{\"ship\":\"MV OWN\"}"}})["snapshot"]);
+    EXPECT_FALSE(call("orbSample", {{"stored", sampleText}})["snapshot"]);
+}
+
+// Every number field of every operation has an input guard that marks a negative value (the
+// density, temperature and sulphur with the rules of every fuel field).
+TEST(OrbGuards, EveryNumberFieldIsGuarded) {
+    Json cat = call("orbCatalogue", Json::object());
+    auto guard = [](const std::string& key, const std::string& value) {
+        return call("zfGuardCheck", {{"guard", key}, {"value", value}})["message"]
+            .get<std::string>();
+    };
+    int numbers = 0;
+    for (const auto& op : cat["ops"])
+        for (const auto& f : op["fields"])
+            if (f["kind"] == "number") {
+                ++numbers;
+                EXPECT_NE(guard(f["guard"], "\u221220"), "") << op["id"] << " " << f["key"];
+                EXPECT_EQ(guard(f["guard"], f["key"] == "rho" ? "975" : "0"), "") << f["key"];
+            }
+    EXPECT_GT(numbers, 0);
+    EXPECT_EQ(guard(cat["qtyGuard"], "-0.01"), "This value cannot be negative.");
+    EXPECT_EQ(guard("orb-rho", "0,975"), "Enter density in kg/m³ — e.g. 975.0, not 0,975.");
+    EXPECT_EQ(guard("orb-tc", "151").rfind("Fuel temperature", 0), 0u);
+    EXPECT_EQ(guard("orb-sul", "4.6"), "Sulphur must be between 0 and 4.5 % m/m.");
+}
+
 }  // namespace
