@@ -192,16 +192,24 @@
     zfDownload(zfLastReport.file + ".html", zfLastReport.doc, "text/html");
     zfToast("Report downloaded — open it and print or share.");
   }
+  // A mobile host prints through zfNativePrint; where it cannot, or the frame cannot print, the
+  // report is downloaded instead.
   function zfReportPrint() {
     if (!zfLastReport) return;
-    if (typeof window.zfNativePrint === "function") { window.zfNativePrint(zfLastReport.doc, zfLastReport.file || zfLastReport.title); return; }
+    var printed = false;
     try {
-      var w = document.getElementById("rpFrame").contentWindow;
-      w.focus();
-      w.print();
+      if (typeof window.zfNativePrint === "function") {
+        printed = !!window.zfNativePrint(zfLastReport.doc, zfLastReport.file || zfLastReport.title);
+      } else {
+        var w = document.getElementById("rpFrame").contentWindow;
+        w.focus();
+        w.print();
+        printed = true;
+      }
     } catch (e) {
-      zfReportDownload();
+      printed = false;
     }
+    if (!printed) zfReportDownload();
   }
 
   document.addEventListener("keydown", function (ev) {

@@ -23,14 +23,18 @@ export async function launch() {
 }
 
 // Opens the app. Options: hash ("tanks"), storage ({key: text} written before the page's
-// scripts run, once), viewport, acceptDownloads. Returns {context, page, errors, requests}.
+// scripts run, once), viewport, acceptDownloads, userAgent, init ([function, argument]: a
+// script run before the page's own on every load, such as a stand-in for a mobile host).
+// Returns {context, page, errors, requests}.
 export async function openApp(browser, options = {}) {
   const context = await browser.newContext({
     viewport: options.viewport || { width: 1280, height: 900 },
     acceptDownloads: true,
     hasTouch: !!options.hasTouch,
     permissions: options.permissions || [],
+    ...(options.userAgent ? { userAgent: options.userAgent } : {}),
   });
+  if (options.init) await context.addInitScript(options.init[0], options.init[1]);
   const errors = [];
   const requests = [];
   context.on("request", (req) => {
