@@ -1,7 +1,593 @@
-// Planned maintenance: what the module keeps. Its computations and commands join this file.
+// The maintenance page's commands. The core holds the state the page last loaded
+// ("maintLoad") and applies every change to it ("maintApply"), answering the new state for the
+// page to store; "maintView" draws the held state without the page sending it again.
+//
+// Records keep the members the page does not know: a change writes its own members into the
+// stored object and leaves the others as they are.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "core/args.hpp"
+#include "core/format.hpp"
+#include "core/registry.hpp"
+#include "core/text.hpp"
+#include "records/maintenance.hpp"
 #include "shell/store.hpp"
 
 namespace zf::maintenance {
+namespace {
+
+const char* const kLists[] = {"equipment", "tasks", "history", "spares", "readings"};
+constexpr std::size_t kRowsShown = 100;
+
+// ---- Stored values, read leniently: a number that is not finite counts 0, a text may be a
+// number written as text.
+double numOf(const Json& o, const char* key) {
+    auto it = o.find(key);
+    if (it == o.end()) return 0;
+    if (it->is_number()) {
+        double v = it->get<double>();
+        return std::isfinite(v) ? v : 0;
+    }
+    if (it->is_string()) {
+        auto r = read::number(it->get<std::string>(), read::Kind::Grouped);
+        return r.ok() ? r.value : 0;
+    }
+    return 0;
+}
+std::string textOf(const Json& o, const char* key) {
+    auto it = o.find(key);
+    if (it == o.end()) return "";
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number()) return fmt::jsString(it->get<double>());
+    return "";
+}
+
+Equipment equipmentFrom(const Json& o) {
+    return {textOf(o, "id"), textOf(o, "name"), textOf(o, "tag"), textOf(o, "location"),
+            numOf(o, "hours")};
+}
+Task taskFrom(const Json& o) {
+    Task t;
+    t.id = textOf(o, "id");
+    t.name = textOf(o, "name");
+    t.equipmentId = textOf(o, "equipmentId");
+    t.interval = numOf(o, "interval");
+    t.lastHours = numOf(o, "lastHours");
+    t.dueDate = textOf(o, "dueDate");
+    t.months = numOf(o, "months");
+    t.responsible = textOf(o, "responsible");
+    t.done = textOf(o, "done");
+    return t;
+}
+HistoryEntry historyFrom(const Json& o) {
+    return {textOf(o, "date"), textOf(o, "task"), textOf(o, "equipment"), numOf(o, "hours"),
+            textOf(o, "remarks")};
+}
+Spare spareFrom(const Json& o) {
+    return {textOf(o, "id"), textOf(o, "name"), textOf(o, "equipment"),
+            numOf(o, "qty"), numOf(o, "min"),   textOf(o, "location")};
+}
+
+State decode(const Json& s) {
+    State st;
+    for (const auto& o : s["equipment"]) st.equipment.push_back(equipmentFrom(o));
+    for (const auto& o : s["tasks"]) st.tasks.push_back(taskFrom(o));
+    for (const auto& o : s["history"]) st.history.push_back(historyFrom(o));
+    for (const auto& o : s["spares"]) st.spares.push_back(spareFrom(o));
+    for (const auto& o : s["readings"])
+        st.readings.push_back({textOf(o, "date"), textOf(o, "equipment"), numOf(o, "hours")});
+    return st;
+}
+
+Json emptyState() {
+    Json s = Json::object();
+    for (const char* k : kLists) s[k] = Json::array();
+    return s;
+}
+
+// The stored value laid over the empty state: a list that is not an array reads as empty, an
+// entry that is not an object is left out; other members stay as they were.
+struct Loaded {
+    Json state;
+    std::size_t skipped = 0;
+    bool unreadable = false;
+};
+Loaded normalise(const Json& stored) {
+    Loaded l;
+    l.state = emptyState();
+    if (stored.is_null()) return l;
+    if (!stored.is_object()) {
+        l.unreadable = true;
+        return l;
+    }
+    for (auto it = stored.begin(); it != stored.end(); ++it) l.state[it.key()] = it.value();
+    for (const char* k : kLists) {
+        const Json& v = l.state[k];
+        if (!v.is_array()) {
+            if (!v.is_null()) ++l.skipped;
+            l.state[k] = Json::array();
+            continue;
+        }
+        Json kept = Json::array();
+        for (const auto& e : v) {
+            if (e.is_object())
+                kept.push_back(e);
+            else
+                ++l.skipped;
+        }
+        l.state[k] = kept;
+    }
+    return l;
+}
+
+Json& held() {
+    static Json state = emptyState();
+    return state;
+}
+State& heldDecoded() {
+    static State s;
+    return s;
+}
+void hold(Json state) {
+    heldDecoded() = decode(state);
+    held() = std::move(state);
+}
+
+std::string today(const Json& a) {
+    std::string t = args::str(a, "today");
+    if (!parseDate(t) || t.size() != 10)
+        throw UserError("today must be the local date as YYYY-MM-DD");
+    return t;
+}
+
+Json cmdLoad(const Json& a) {
+    Loaded l = normalise(a.is_object() && a.contains("stored") ? a["stored"] : Json());
+    std::string notice;
+    if (l.unreadable || args::flag(a, "unreadable"))
+        notice =
+            "The saved maintenance data could not be read; the page starts empty. Nothing is "
+            "saved over it until you change something.";
+    else if (l.skipped)
+        notice = std::to_string(l.skipped) +
+                 (l.skipped == 1 ? " saved maintenance entry could not be read and was"
+                                 : " saved maintenance entries could not be read and were") +
+                 " left out. Nothing is saved over them until you change something.";
+    const bool same = !l.unreadable && !l.skipped && a.contains("stored") &&
+                      a["stored"].is_object() && a["stored"].size() == l.state.size();
+    hold(l.state);
+    // The state is answered only when it differs from what the page read itself.
+    Json j{{"notice", notice}};
+    if (!same) j["state"] = held();
+    return j;
+}
+
+// ---- The view of the held state
+
+// Rows drawn in each table before the user asks for all of them: a register of thousands of
+// rows takes the page seconds to lay out.
+std::size_t limitOf(const Json& a, const char* all) {
+    return args::flag(a, all) ? std::numeric_limits<std::size_t>::max() : kRowsShown;
+}
+// The line under a table that does not show every row, "" when it does.
+Json more(std::size_t shown, std::size_t total, const std::string& what) {
+    if (shown >= total) return Json{{"text", ""}, {"button", ""}};
+    return Json{{"text", "Showing " + std::to_string(shown) + " of " +
+                             fmt::grouped(static_cast<double>(total), 0, 0) + " " + what},
+                {"button", "Show all"}};
+}
+
+Json cmdView(const Json& a) {
+    const std::string day = today(a);
+    const State& s = heldDecoded();
+    std::map<std::string, const Equipment*> byId;
+    for (const auto& e : s.equipment) byId.emplace(e.id, &e);
+    auto equipmentFor = [&](const Task& t) -> const Equipment* {
+        auto it = byId.find(t.equipmentId);
+        return it == byId.end() ? nullptr : it->second;
+    };
+    Json j;
+    Json options = Json::array();
+    for (const auto& e : s.equipment)
+        options.push_back({e.id, e.tag.empty() ? e.name : e.name + " · " + e.tag});
+    j["options"] = options;
+    j["noOption"] = "Add equipment first";
+
+    Json eq = Json::array();
+    const std::size_t eqShown = std::min(s.equipment.size(), limitOf(a, "allEquipment"));
+    for (std::size_t i = 0; i < eqShown; ++i) {
+        const auto& e = s.equipment[i];
+        eq.push_back({e.id, e.name, e.tag.empty() ? "—" : e.tag, e.location, hoursText(e.hours)});
+    }
+    j["equipment"] = eq;
+    j["equipmentMore"] = more(eqShown, s.equipment.size(), "items.");
+
+    // Jobs in their order; in a long list every job due or overdue is drawn, then the others
+    // up to the limit.
+    std::vector<TaskState> states;
+    std::size_t due = 0;
+    for (const auto& t : s.tasks) {
+        states.push_back(taskStatus(t, equipmentFor(t), day));
+        if (states.back().status == Status::Due || states.back().status == Status::Overdue) ++due;
+    }
+    const std::size_t taskLimit = limitOf(a, "allTasks");
+    std::size_t others = due >= taskLimit ? 0 : taskLimit - due;
+    Json tasks = Json::array();
+    for (std::size_t i = 0; i < s.tasks.size(); ++i) {
+        const Task& t = s.tasks[i];
+        const TaskState& st = states[i];
+        const bool isDue = st.status == Status::Due || st.status == Status::Overdue;
+        if (!isDue) {
+            if (others == 0) continue;
+            --others;
+        }
+        const Equipment* e = equipmentFor(t);
+        tasks.push_back({t.id, t.name, e ? e->name : "Equipment removed", t.responsible,
+                         st.dueHours ? hoursText(*st.dueHours) : "—",
+                         t.dueDate.empty() ? "—" : t.dueDate, st.text, statusClass(st.status)});
+    }
+    j["tasks"] = tasks;
+    j["tasksMore"] =
+        more(tasks.size(), s.tasks.size(), "jobs, every job due or overdue among them.");
+
+    const std::size_t histShown = std::min(s.history.size(), limitOf(a, "allHistory"));
+    Json hist = Json::array();
+    for (auto it = s.history.rbegin(); it != s.history.rbegin() + histShown; ++it)
+        hist.push_back({it->date, it->task, it->equipment, hoursText(it->hours),
+                        it->remarks.empty() ? "—" : it->remarks});
+    j["history"] = hist;
+    j["historyMore"] = more(histShown, s.history.size(),
+                            "entries, the newest first; the CSV export has them all.");
+
+    Json spares = Json::array();
+    std::size_t low = 0;
+    const std::size_t spLimit = limitOf(a, "allSpares");
+    for (const auto& sp : s.spares) {
+        if (lowStock(sp)) ++low;
+        if (spares.size() < spLimit)
+            spares.push_back({sp.id, sp.name, sp.equipment.empty() ? "—" : sp.equipment,
+                              sp.location, fmt::jsString(sp.qty), lowStock(sp) ? "due" : "ok",
+                              fmt::jsString(sp.min)});
+    }
+    j["spares"] = spares;
+    j["sparesMore"] = more(spares.size(), s.spares.size(), "spares.");
+    j["counts"] = {{"equipment", std::to_string(s.equipment.size())},
+                   {"due", std::to_string(due)},
+                   {"low", std::to_string(low)}};
+    j["empty"] = {{"equipment", "No equipment registered yet."},
+                  {"tasks", "No PMS tasks added yet."},
+                  {"history", "No maintenance history recorded yet."},
+                  {"spares", "No spare parts recorded yet."}};
+    return j;
+}
+
+// The texts the page puts into its form to edit an equipment item.
+Json cmdEdit(const Json& a) {
+    const std::string id = args::str(a, "id");
+    for (const auto& e : held()["equipment"])
+        if (textOf(e, "id") == id) {
+            Equipment q = equipmentFrom(e);
+            return Json{{"fields",
+                         {{"maintEqName", q.name},
+                          {"maintEqTag", q.tag},
+                          {"maintEqLocation", q.location},
+                          {"maintEqHours", fmt::jsString(q.hours)}}}};
+        }
+    throw UserError("This equipment item is no longer in the register.");
+}
+
+// ---- Changes to the held state
+
+std::string field(const Json& a, const char* key) {
+    std::string s = args::str(a, key);
+    auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+std::optional<double> hoursField(const Json& a, const char* key, const char* label) {
+    return args::typed(a, key, read::Kind::Grouped, label, "61250");
+}
+std::optional<double> countField(const Json& a, const char* key, const char* label) {
+    return args::typed(a, key, read::Kind::Grouped, label, "4");
+}
+
+Json* findIn(Json& list, const std::string& id) {
+    for (auto& e : list)
+        if (textOf(e, "id") == id) return &e;
+    return nullptr;
+}
+std::string newId(const Json& a) {
+    std::string id = args::str(a, "newId");
+    if (id.empty()) throw UserError("newId must be the id for a new record");
+    return id;
+}
+
+struct Ask {
+    std::string title, text, ok;
+    bool danger = false;
+};
+// The answer asking the user first: nothing changed yet.
+Json ask(const Ask& q) {
+    return Json{
+        {"ask", {{"title", q.title}, {"text", q.text}, {"ok", q.ok}, {"danger", q.danger}}}};
+}
+
+// The state after a change, held and answered for the page to store.
+Json changed(Json state, const std::string& notice = "", Json clear = Json::array()) {
+    hold(std::move(state));
+    return Json{{"state", held()},
+                {"notice", notice},
+                {"clear", clear},
+                {"refused",
+                 "Unable to save locally. Browser storage may be full or disabled. Export your "
+                 "data and check device storage."}};
+}
+
+bool isSample(const Json& entry) { return dumpJson(entry).find("[Sample]") != std::string::npos; }
+
+Json saveEquipment(const Json& a) {
+    EquipmentForm f{field(a, "maintEqName"), field(a, "maintEqTag"), field(a, "maintEqLocation"),
+                    hoursField(a, "maintEqHours", "Current running hours")};
+    if (auto m = checkEquipment(f); !m.empty()) throw UserError(m);
+    Json s = held();
+    Json* item = findIn(s["equipment"], args::str(a, "editId"));
+    if (!item) {
+        s["equipment"].push_back({{"id", newId(a)}});
+        item = &s["equipment"].back();
+    }
+    (*item)["name"] = f.name;
+    (*item)["tag"] = f.tag;
+    (*item)["location"] = f.location;
+    (*item)["hours"] = *f.hours;
+    return changed(std::move(s), "",
+                   {"maintEqName", "maintEqTag", "maintEqLocation", "maintEqHours"});
+}
+
+Json recordHours(const Json& a) {
+    Json s = held();
+    Json* item = findIn(s["equipment"], args::str(a, "maintRunEquipment"));
+    ReadingForm f{item != nullptr, hoursField(a, "maintRunHours", "Latest cumulative hours")};
+    if (auto m = checkReading(f); !m.empty()) throw UserError(m);
+    if (*f.hours < numOf(*item, "hours") && !args::flag(a, "confirmed"))
+        return ask({"Lower reading",
+                    "This reading is lower than the saved counter. Confirm meter "
+                    "replacement/reset or correction?",
+                    "Yes, record it", false});
+    std::string date = field(a, "maintRunDate");
+    if (date.empty()) date = today(a);
+    (*item)["hours"] = *f.hours;
+    s["readings"].push_back(
+        {{"date", date}, {"equipment", textOf(*item, "name")}, {"hours", *f.hours}});
+    return changed(std::move(s), "", {"maintRunHours"});
+}
+
+Json saveTask(const Json& a) {
+    Json s = held();
+    TaskForm f;
+    f.name = field(a, "maintTaskName");
+    f.responsible = field(a, "maintTaskResponsible");
+    f.dueDate = field(a, "maintTaskDueDate");
+    f.equipmentChosen = findIn(s["equipment"], args::str(a, "maintTaskEquipment")) != nullptr;
+    f.interval = hoursField(a, "maintTaskInterval", "Running-hour interval");
+    f.lastHours = hoursField(a, "maintTaskLastHours", "Last completed at (hours)");
+    auto months = read::number(field(a, "maintTaskRepeat"), read::Kind::Grouped);
+    f.months = months.ok() ? months.value : 0;
+    if (auto m = checkTask(f); !m.empty()) throw UserError(m);
+    s["tasks"].push_back({{"id", newId(a)},
+                          {"name", f.name},
+                          {"equipmentId", args::str(a, "maintTaskEquipment")},
+                          {"interval", f.interval.value_or(0)},
+                          {"lastHours", f.lastHours.value_or(0)},
+                          {"dueDate", f.dueDate},
+                          {"months", f.months},
+                          {"responsible", f.responsible}});
+    return changed(std::move(s), "",
+                   {"maintTaskName", "maintTaskInterval", "maintTaskLastHours", "maintTaskDueDate",
+                    "maintTaskResponsible", "maintTaskRepeat"});
+}
+
+Json completeTask(const Json& a) {
+    if (!args::flag(a, "confirmed"))
+        return ask({"Complete task?",
+                    "Record this maintenance task as completed today? Ensure the work is actually "
+                    "completed and signed off under vessel procedures.",
+                    "Completed", false});
+    Json s = held();
+    Json* item = findIn(s["tasks"], args::str(a, "id"));
+    if (!item) throw UserError("This PMS task is no longer in the list.");
+    const State& st = heldDecoded();
+    Task t = taskFrom(*item);
+    Completion c = complete(t, equipmentOf(st, t), today(a), field(a, "remarks"));
+    s["history"].push_back({{"date", c.entry.date},
+                            {"task", c.entry.task},
+                            {"equipment", c.entry.equipment},
+                            {"hours", c.entry.hours},
+                            {"remarks", c.entry.remarks}});
+    (*item)["lastHours"] = c.lastHours;
+    if (item->contains("dueDate") || !c.dueDate.empty()) (*item)["dueDate"] = c.dueDate;
+    if (c.done.empty())
+        item->erase("done");
+    else
+        (*item)["done"] = c.done;
+    return changed(std::move(s), c.notice, {"maintCompleteRemarks"});
+}
+
+Json removeFrom(const char* list, const Json& a, const Ask& q) {
+    if (!args::flag(a, "confirmed")) return ask(q);
+    Json s = held();
+    Json kept = Json::array();
+    for (auto& e : s[list])
+        if (textOf(e, "id") != args::str(a, "id")) kept.push_back(e);
+    s[list] = kept;
+    return changed(std::move(s));
+}
+
+Json saveSpare(const Json& a) {
+    SpareForm f{field(a, "maintSpareName"), field(a, "maintSpareEquipment"),
+                field(a, "maintSpareLocation"), countField(a, "maintSpareQty", "Current quantity"),
+                countField(a, "maintSpareMin", "Minimum quantity")};
+    if (auto m = checkSpare(f); !m.empty()) throw UserError(m);
+    Json s = held();
+    s["spares"].push_back({{"id", newId(a)},
+                           {"name", f.name},
+                           {"equipment", f.equipment},
+                           {"qty", f.qty.value_or(0)},
+                           {"min", f.min.value_or(0)},
+                           {"location", f.location}});
+    Json r =
+        changed(std::move(s), "", {"maintSpareName", "maintSpareEquipment", "maintSpareLocation"});
+    r["reset"] = {{"maintSpareQty", "0"}, {"maintSpareMin", "1"}};
+    return r;
+}
+
+Json adjustSpare(const Json& a) {
+    Json s = held();
+    Json* item = findIn(s["spares"], args::str(a, "id"));
+    if (!item) throw UserError("This spare is no longer in the list.");
+    auto step = args::num(a, "step");
+    if (!step || (*step != 1 && *step != -1)) throw UserError("step must be 1 or -1");
+    (*item)["qty"] = adjusted(numOf(*item, "qty"), static_cast<int>(*step));
+    return changed(std::move(s));
+}
+
+Json clearAll(const Json& a) {
+    if (!args::flag(a, "confirmed"))
+        return ask({"Clear maintenance data?",
+                    "Permanently clear all ZEFRA maintenance data stored in this browser/device? "
+                    "Export a backup first if needed.",
+                    "Clear", true});
+    return changed(emptyState());
+}
+
+// The sample records: the equipment marked as sample with every task that belongs to it, and
+// every other task, history entry and spare marked as sample.
+Json removeSamples(const Json& a) {
+    const Json& s0 = held();
+    std::vector<std::string> gone;
+    std::size_t n = 0;
+    for (const auto& e : s0["equipment"])
+        if (isSample(e)) {
+            gone.push_back(textOf(e, "id"));
+            ++n;
+        }
+    auto ofGone = [&](const Json& t) {
+        for (const auto& id : gone)
+            if (textOf(t, "equipmentId") == id) return true;
+        return false;
+    };
+    for (const char* k : {"tasks", "history", "spares"})
+        for (const auto& e : s0[k])
+            if (isSample(e) || (std::string(k) == "tasks" && ofGone(e))) ++n;
+    if (n == 0) return Json{{"none", true}};
+    if (!args::flag(a, "confirmed"))
+        return ask({"Remove the sample records?",
+                    std::to_string(n) +
+                        " sample item(s) marked [Sample] are removed from equipment, PMS jobs "
+                        "and spares. Your own records are kept.",
+                    "Remove sample", true});
+    Json s = s0;
+    for (const char* k : {"equipment", "tasks", "history", "spares"}) {
+        Json kept = Json::array();
+        for (const auto& e : s[k])
+            if (!isSample(e) && !(std::string(k) == "tasks" && ofGone(e))) kept.push_back(e);
+        s[k] = kept;
+    }
+    return changed(std::move(s), "Sample records removed.");
+}
+
+Json cmdApply(const Json& a) {
+    const std::string op = args::str(a, "op");
+    if (op == "saveEquipment") return saveEquipment(a);
+    if (op == "deleteEquipment")
+        return removeFrom("equipment", a,
+                          {"Delete equipment?",
+                           "Delete this equipment? Related PMS tasks will remain but show "
+                           "equipment removed.",
+                           "Delete", true});
+    if (op == "recordHours") return recordHours(a);
+    if (op == "saveTask") return saveTask(a);
+    if (op == "completeTask") return completeTask(a);
+    if (op == "deleteTask")
+        return removeFrom("tasks", a, {"Delete task?", "Delete this PMS task?", "Delete", true});
+    if (op == "saveSpare") return saveSpare(a);
+    if (op == "adjustSpare") return adjustSpare(a);
+    if (op == "deleteSpare")
+        return removeFrom("spares", a,
+                          {"Delete spare?", "Delete this spare item?", "Delete", true});
+    if (op == "clear") return clearAll(a);
+    if (op == "removeSamples") return removeSamples(a);
+    throw UserError("op must name a maintenance change, for example \"saveEquipment\"");
+}
+
+Json cmdCsv(const Json&) {
+    return Json{{"text", csv(heldDecoded())},
+                {"file", "ZEFRA-ENGINE-Maintenance.csv"},
+                {"type", "text/csv;charset=utf-8;"},
+                {"json", "ZEFRA-ENGINE-Maintenance-Backup.json"}};
+}
+
+// The repeat choices and the sample, entered through the page's own forms.
+Json cmdSetup(const Json& a) {
+    Json repeat = Json::array();
+    for (const auto& c : repeatChoices()) repeat.push_back({std::to_string(c.months), c.text});
+    Json j{{"repeat", repeat}};
+    if (a.contains("today")) {
+        auto d = parseDate(today(a));
+        const std::string in10 = formatDate(civilFromDays(daysFromCivil(*d) + 10));
+        auto eq = [](const char* n, const char* tag, const char* loc, const char* h) {
+            return Json{{"maintEqName", std::string(n) + " [Sample]"},
+                        {"maintEqTag", tag},
+                        {"maintEqLocation", loc},
+                        {"maintEqHours", h}};
+        };
+        auto task = [](const char* n, const char* equip, const char* iv, const char* last,
+                       const std::string& due, const char* who) {
+            return Json{{"maintTaskName", std::string(n) + " [Sample]"},
+                        {"equipment", std::string(equip) + " [Sample]"},
+                        {"maintTaskInterval", iv},
+                        {"maintTaskLastHours", last},
+                        {"maintTaskDueDate", due},
+                        {"maintTaskResponsible", who}};
+        };
+        auto spare = [](const char* n, const char* equip, const char* q, const char* m,
+                        const char* loc) {
+            return Json{{"maintSpareName", std::string(n) + " [Sample]"},
+                        {"maintSpareEquipment", equip},
+                        {"maintSpareQty", q},
+                        {"maintSpareMin", m},
+                        {"maintSpareLocation", loc}};
+        };
+        j["sample"] = {
+            {"ask",
+             "Add sample records to Maintenance? They are marked [Sample] and can be removed in "
+             "Settings → Remove sample data."},
+            {"equipment",
+             {eq("Main Engine", "ME", "Engine room", "61250"),
+              eq("A/E No.1", "AE1", "Engine room", "24310"),
+              eq("FO Purifier No.1", "FOP1", "Purifier room", "9120")}},
+            {"tasks",
+             {task("ME fuel valves overhaul", "Main Engine", "8000", "54000", "", "2/E"),
+              task("A/E No.1 major overhaul", "A/E No.1", "24000", "0", "", "2/E"),
+              task("Purifier bowl cleaning", "FO Purifier No.1", "1000", "8300", "", "3/E"),
+              task("ME crankcase inspection", "Main Engine", "", "0", in10, "C/E")}},
+            {"spares",
+             {spare("Fuel valve nozzle tip", "Main Engine", "4", "6", "Store B-2"),
+              spare("Purifier bowl seal ring", "FO Purifier No.1", "2", "2", "Store C-1")}}};
+    }
+    return j;
+}
+
+ZF_COMMAND("maintLoad", cmdLoad);
+ZF_COMMAND("maintView", cmdView);
+ZF_COMMAND("maintEdit", cmdEdit);
+ZF_COMMAND("maintApply", cmdApply);
+ZF_COMMAND("maintCsv", cmdCsv);
+ZF_COMMAND("maintSetup", cmdSetup);
+
 ZF_STORE_KEY("zefra_engine_maintenance_v1", "planned maintenance", Object,
              "equipment,tasks,spares,history");
+
+}  // namespace
 }  // namespace zf::maintenance
