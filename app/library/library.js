@@ -70,8 +70,9 @@
     if ($(cfg.box)) {
       $(cfg.search).addEventListener("input", function () { render(true); });
       $(cfg.category).addEventListener("change", function () { render(true); });
-      // Drawn when the page is first shown, or at once by a search from elsewhere.
-      zfOnShow(cfg.page, function () { if (!drawn) render(true); });
+      // Drawn just after the page is first shown (its head and fields come first), or at once by a
+      // search from elsewhere.
+      zfOnShow(cfg.page, function () { if (!drawn) zfAfterPaint(function () { if (!drawn) render(true); }); });
       zfRegisterSample(cfg.page, {
         load: function () { $(cfg.search).value = cfg.sample; render(true); },
         clear: function () { $(cfg.search).value = ""; render(true); }

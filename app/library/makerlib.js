@@ -63,7 +63,7 @@
       for (var i = 0; i < all.length; i++) all[i].classList.toggle("on", all[i] === b);
       renderMakers();
     });
-    zfOnShow("makerlib", function () { if (!setup) renderMakers(); });
+    zfOnShow("makerlib", function () { if (!setup) zfAfterPaint(function () { if (!setup) renderMakers(); }); });
     zfRegisterSample("makerlib", {
       load: function () {
         $("mkSearch").value = "Sulzer";

@@ -36,6 +36,18 @@
   function zfRunHooks(list, id) {
     (list || []).forEach(function (fn) { try { fn(id); } catch (e) { if (window.console) console.error(e); } });
   }
+  // Runs fn once the page as it stands has been painted: a page's first drawing of a long list
+  // follows its head and fields instead of holding back the switch (a hidden window paints no
+  // frame, so a timer stands in).
+  function zfAfterPaint(fn) {
+    var done = false, run = function () {
+      if (done) return;
+      done = true;
+      try { fn(); } catch (e) { if (window.console) console.error(e); }
+    };
+    if (window.requestAnimationFrame) requestAnimationFrame(function () { setTimeout(run, 0); });
+    setTimeout(run, 100);
+  }
   // Calls a function of a module that may not be on this page; skipped when absent.
   // Scrolls a card to the top of the screen; its scroll-margin-top keeps it below the sticky
   // header and Jump to bar. Cards are laid out only when they come near the screen, so the ones
@@ -372,7 +384,7 @@
     ZF_NAMES: ZF_NAMES, $: $, go: go, toggleDrawer: toggleDrawer, setTheme: setTheme,
     zfSetTheme: zfSetTheme, zfToggleTheme: zfToggleTheme, setFontScale: setFontScale,
     zfCycleText: zfCycleText, copyFeedback: copyFeedback, zfMailFeedback: zfMailFeedback,
-    zfOnShow: zfOnShow, zfMaybe: zfMaybe, zfScrollToCard: zfScrollToCard, zfCurrentPage: zfCurrentPage, zfFieldNum: zfFieldNum,
+    zfOnShow: zfOnShow, zfAfterPaint: zfAfterPaint, zfMaybe: zfMaybe, zfScrollToCard: zfScrollToCard, zfCurrentPage: zfCurrentPage, zfFieldNum: zfFieldNum,
     zfReadFields: zfReadFields, zfFieldMessage: zfFieldMessage, n: n, validNonnegative: validNonnegative, fmtNum: fmtNum,
     zfFixed: zfFixed, esc: esc, result: result
   });

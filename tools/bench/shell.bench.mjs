@@ -51,6 +51,22 @@ export default async function ({ browser, openApp, PAGE, PAGE_URL, median }) {
   const worst = times.reduce((w, t) => (t[1] > w[1] ? t : w));
   rows.push({ name: "go to a page (median over all 32)", value: median(ms).toFixed(3), unit: "ms", note: "" });
   rows.push({ name: "go to a page (worst)", value: worst[1].toFixed(3), unit: "ms", note: worst[0] });
+  // The reference pages draw their list just after the page is shown: from the switch to the
+  // drawn list, on a fresh page whose tables the core has not been handed yet.
+  const lists = { dictionary: "dictionaryList", alarms: "alarmList", technical: "technicalList", trouble: "faultList", makerlib: "mkList" };
+  const firstDraw = [];
+  for (const [id, box] of Object.entries(lists)) {
+    const fresh = await openApp(browser);
+    firstDraw.push([id, await fresh.page.evaluate(async ([id, box]) => {
+      const t0 = performance.now();
+      go(id);
+      while (!document.getElementById(box).children.length) await new Promise((r) => setTimeout(r, 1));
+      return performance.now() - t0;
+    }, [id, box])]);
+    await fresh.context.close();
+  }
+  const slow = firstDraw.reduce((w, t) => (t[1] > w[1] ? t : w));
+  rows.push({ name: "reference page shown to its list drawn, fresh page (worst)", value: slow[1].toFixed(1), unit: "ms", note: slow[0] + "; the core reads the table first" });
   const call = await page.evaluate(() => {
     const N = 20000;
     for (let i = 0; i < 2000; i++) zfCore.call("fmtNum", { x: i });

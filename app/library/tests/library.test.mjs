@@ -117,6 +117,29 @@ test("troubleshooting: 25 guides a page, a longer list never shrinks, a query sh
   await context.close();
 });
 
+test("troubleshooting: a search finds guides not drawn yet; guides drawn later keep to the search", async () => {
+  // The page's idle time is held, so that the guides are drawn only when the test lets it run.
+  const init = () => {
+    window.__idle = [];
+    window.requestIdleCallback = (fn) => window.__idle.push(fn);
+  };
+  const { context, page, errors } = await openApp(browser, { hash: "trouble", init: [init] });
+  const made = () => page.locator("#faultList > details.fault").count();
+  await page.waitForFunction(() => document.querySelectorAll("#faultList > details.fault").length === 25);
+  const last = await page.evaluate(() => zfContent("trouble")[40].title);
+  await page.fill("#faultSearch", last);  // pasted: one search, not one per typed letter
+  const shown = () => page.$$eval("#faultList > details.fault:not([hidden])", (ds) => ds.map((d) => d.querySelector(".fault-t").textContent));
+  assert.ok((await shown()).includes(last), "the guide is drawn for the search");
+  assert.ok((await made()) < 222);
+  await page.evaluate(() => { while (window.__idle.length) window.__idle.shift()({ didTimeout: false, timeRemaining: () => 50 }); });
+  assert.equal(await made(), 222);
+  const after = await shown();
+  assert.ok(after.includes(last));
+  assert.equal(`Showing ${after.length} of 222 guides`, (await count(page, "faultCount")).replace(/ ·.*/, ""));
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test("maker library: former names, models and types; document links open outside with no referrer", async () => {
   const { context, page, errors } = await openApp(browser, { hash: "makerlib" });
   const names = () => page.$$eval("#mkList .mk-card summary b", (bs) => bs.map((b) => b.textContent));
