@@ -20,6 +20,9 @@
 //   data * GLOB [gzip]         one block per file, named after the file without its extension
 //                              (tables.json -> id zfdata-tables); JSON files are checked and
 //                              written compactly
+//   lib NAME PATH gzip|raw     a library the page loads only when it needs it: the file as
+//                              base64 (of gzip data, or as it is) in an inert element with id
+//                              zflib-NAME and data-gz "1" or "0"; nothing when PATH is missing
 // A page section (class "page") must be in a page table, and brings no section head or module
 // guide of its own: only its sample buttons, in a `sample-row` right after its section tag. Every
 // page of the table whose section no html file provides gets a section saying that the module is
@@ -445,7 +448,7 @@ int main(int argc, char** argv) {
         fs::path coreJs = argv[3];
         fs::path outPath = argv[4];
 
-        std::string tmpl, styles, scripts, logo;
+        std::string tmpl, styles, scripts, logo, libs;
         PageTable pages;
         std::vector<std::pair<std::string, std::string>> htmlFiles;  // name, text
         std::set<fs::path> used;
@@ -490,6 +493,21 @@ int main(int argc, char** argv) {
             } else if (kind == "core") {
                 scripts += "<script>/* WebAssembly core */\n" + scriptSafe(readFile(coreJs)) +
                            "\n</script>\n";
+            } else if (kind == "lib") {
+                std::istringstream again(line);
+                std::string k, name, path, mode;
+                again >> k >> name >> path >> mode;
+                if (!plainName(name) || path.empty() || (mode != "gzip" && mode != "raw"))
+                    throw std::runtime_error("manifest line " + std::to_string(lineNo) +
+                                             ": lib NAME PATH gzip|raw");
+                // Like a js line, a file that is not there adds nothing (the page then says
+                // that its import pack is missing when the user imports).
+                auto files = fresh(path);
+                if (files.empty()) continue;
+                std::string bytes = readFile(files[0]);
+                libs += "<script type=\"application/octet-stream\" id=\"zflib-" + name +
+                        "\" data-gz=\"" + (mode == "gzip" ? "1" : "0") + "\">" +
+                        base64(mode == "gzip" ? gzip(bytes) : bytes) + "</script>\n";
             } else if (kind == "data") {
                 if (arg.empty()) throw std::runtime_error("data needs a name");
                 std::string pattern, mode;
@@ -589,7 +607,7 @@ int main(int argc, char** argv) {
         replaceAll(tmpl, "<!--ZF:PAGEROW-->", pageRow(pages));
         replaceAll(tmpl, "<!--ZF:STYLES-->", styles);
         replaceAll(tmpl, "<!--ZF:PAGES-->", pagesHtml);
-        replaceAll(tmpl, "<!--ZF:SCRIPTS-->", scripts);
+        replaceAll(tmpl, "<!--ZF:SCRIPTS-->", scripts + libs);
 
         fs::create_directories(outPath.parent_path().empty() ? "." : outPath.parent_path());
         fs::path tmp = outPath;

@@ -1,0 +1,154 @@
+// Tank tables recognised in the document reader's pages: pages made from text as the text reader
+// makes them (a token per word at its character position), and scanned pages with the usual
+// misreadings of a recognised number.
+#include "tanks/recognise.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/registry.hpp"
+#include "tanks/document.hpp"
+#include "tanks/sample.hpp"
+
+namespace {
+
+using namespace zf::tanks;
+using zf::doc::Page;
+
+Page pageOf(const std::string& text, bool ocr = false, double conf = 100) {
+    Page p;
+    p.ocr = ocr;
+    std::istringstream in(text);
+    std::string raw;
+    while (std::getline(in, raw)) {
+        zf::doc::Line l;
+        for (size_t i = 0; i < raw.size();) {
+            if (raw[i] == ' ') {
+                ++i;
+                continue;
+            }
+            size_t j = raw.find(' ', i);
+            if (j == std::string::npos) j = raw.size();
+            l.toks.push_back({raw.substr(i, j - i), static_cast<double>(i), std::nullopt, conf});
+            i = j;
+        }
+        if (l.toks.empty()) continue;
+        l.text = zf::doc::joinTokens(l.toks);
+        p.lines.push_back(l);
+    }
+    return p;
+}
+
+bool hasNote(const ImportedTank& t, const std::string& start) {
+    for (const auto& n : t.notes)
+        if (n.rfind(start, 0) == 0) return true;
+    return false;
+}
+bool marked(const ImportedTank& t, const std::string& key) {
+    return std::find(t.flags.begin(), t.flags.end(), key) != t.flags.end();
+}
+
+TEST(ImportWords, ScannedNumbersAreRepairedAndWordsKept) {
+    const std::pair<const char*, const char*> cases[] = {{"1O5.2O", "105.20"},
+                                                         {"S", "5"},
+                                                         {"TRIM", "TRIM"},
+                                                         {"\xE2\x80\x94"
+                                                          "1.0",
+                                                          "-1.0"},
+                                                         {"=2.5", "-2.5"},
+                                                         {"12,5%", "12.5"},
+                                                         {"l0.0M", "10.0M"},
+                                                         {"B12", "812"},
+                                                         {"0..5", "0.5"},
+                                                         {"NAME", "NAME"}};
+    for (const auto& [in, out] : cases) EXPECT_EQ(zf::doc::normaliseOcrWord(in), out) << in;
+}
+
+TEST(ImportNames, KeysAndContents) {
+    EXPECT_EQ(nameKey("N0.3 F.0.T."), nameKey("NO.3 F.O.T."));
+    EXPECT_EQ(nameKey("No.2 FO [8S]"), nameKey("NO.2 FO (S)"));
+    EXPECT_NE(nameKey("NO.3 F.O.T.(P)"), nameKey("NO.3 F.O.T.(S)"));
+    const std::pair<const char*, Contents> cases[] = {
+        {"No.1 FO TK", Contents::FuelOil},          {"NO.3 U.S.F.O.T.(P)", Contents::FuelOil},
+        {"NO.2 MGO TK", Contents::DieselOil},       {"D.O. SERV. TK", Contents::DieselOil},
+        {"M/E L.O. SUMP", Contents::LubeOil},       {"FRESH WATER TK (S)", Contents::Other},
+        {"NO.4 H.F.O. SETTLING", Contents::FuelOil}};
+    for (const auto& [name, want] : cases) EXPECT_EQ(contentsFromName(name), want) << name;
+}
+
+TEST(ImportRecognise, SampleBookletText) {
+    auto r = recognise({pageOf(kSampleSoundingText)}, "sample.txt");
+    ASSERT_EQ(r.tanks.size(), 1u);
+    const auto& t = r.tanks[0];
+    EXPECT_EQ(t.name, "No.3 U.S.F.O.T. (P)");
+    EXPECT_EQ(t.type, Contents::FuelOil);
+    ASSERT_EQ(t.rows.size(), 31u);
+    EXPECT_EQ(t.trims, (std::vector<Cell>{1, 0, -1, -2, -3, -4, -5}));
+    EXPECT_EQ(t.rows[2],
+              (std::vector<Cell>{804, 521.77, 517.06, 512.35, 507.64, 502.93, 498.22, 493.51}));
+    EXPECT_EQ(t.ref, 1273.0);
+    EXPECT_TRUE(t.flags.empty());
+}
+
+// A scanned 2 cm table: row 804 unread, a volume read without its point, a sounding misread.
+TEST(ImportRecognise, ScannedTableRepairsAndMarks) {
+    std::string text =
+        "SOUNDING TABLE FOR NO.2 F.O.T.(S)\n"
+        "SOUNDING  0.0M  -1.0M\n";
+    const char* rows[] = {"800 519.12 514.41", "802 520.44 515.73", "806 523.09 518.38",
+                          "808 524.42 51971",  "810 525.74 521.03", "812 527.07 522.36",
+                          "8l4 528.39 523.68", "816 529.72 525.01", "818 531.04 526.33",
+                          "820 532.36 527.65"};
+    for (const char* row : rows) text += std::string(row) + "\n";
+    auto r = recognise({pageOf(text, true, 95)}, "");
+    ASSERT_EQ(r.tanks.size(), 1u);
+    const auto& t = r.tanks[0];
+    ASSERT_EQ(t.rows.size(), 11u);
+    EXPECT_EQ(t.rows[2], (std::vector<Cell>{804, std::nullopt, std::nullopt}));
+    EXPECT_TRUE(hasNote(t, "Row at 804 cm could not be read — added empty (red)"));
+    EXPECT_EQ(t.rows[4][2], 519.71);
+    EXPECT_TRUE(marked(t, "808|1"));
+    EXPECT_EQ(t.rows[7][0], 814);
+    EXPECT_TRUE(t.ocr);
+}
+
+TEST(ImportRecognise, CorrectionPages) {
+    // A list table whose positive heel is read negative once on a scan; a trim correction
+    // in m³ is reported, not imported.
+    std::string heel =
+        "HEEL CORRECTION TABLE FOR NO.2 F.O.T.(S)\n"
+        "HEEL -2.0 -1.0 0.0 1.0 2.0\n"
+        "0.5 -0.020 -0.010 0.000 0.010 0.020\n"
+        "1.0 -0.018 -0.009 0.000 -0.009 0.018\n"
+        "1.5 -0.016 -0.008 0.000 0.008 0.016\n";
+    std::string trim =
+        "TRIM CORRECTION TABLE FOR NO.2 F.O.T.(S)   VOLUME (M3)\n"
+        "TRIM -1.0 0.0 1.0\n"
+        "0.5 1.2 0.0 -1.2\n"
+        "1.0 1.1 0.0 -1.1\n";
+    auto r = recognise({pageOf(heel), pageOf(trim)}, "");
+    ASSERT_EQ(r.tanks.size(), 1u);
+    const auto& t = r.tanks[0];
+    ASSERT_TRUE(t.heel);
+    EXPECT_EQ(t.heel->rows, (std::vector<double>{-2, -1, 0, 1, 2}));
+    EXPECT_EQ(t.heel->cols, (std::vector<double>{0.5, 1, 1.5}));
+    EXPECT_EQ(t.heel->vals[3][1], 0.009);
+    EXPECT_TRUE(t.heelFlags.count("1|1"));
+    EXPECT_FALSE(t.trimC);
+    EXPECT_TRUE(hasNote(t, "Page 2: this trim correction is in m³ (volume)"));
+}
+
+TEST(ImportRecognise, UllageWithoutReferenceAndNothingFound) {
+    auto r = recognise({pageOf("ULLAGE TABLE FOR AFT PEAK\nULLAGE 0.0M -1.0M\n100 50.5 49.0\n"
+                               "110 48.2 46.9\n")},
+                       "");
+    EXPECT_TRUE(r.tanks.empty());
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_EQ(r.notes[0].rfind("Page 1: this is an ULLAGE table", 0), 0u);
+    auto answer =
+        zf::Registry::instance().call("tankImportPanel", zf::Json{{"tanks", zf::Json::array()}});
+    EXPECT_EQ(answer["html"].get<std::string>().find("No tank table was found"), 19u);
+}
+
+}  // namespace
