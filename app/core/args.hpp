@@ -35,6 +35,14 @@ inline std::string str(const Json& a, const char* key, const std::string& fallba
     return it->get<std::string>();
 }
 
+// The text under `key` without the blanks around it; "" when missing or not text.
+inline std::string trimmed(const Json& a, const char* key) {
+    std::string s = str(a, key);
+    auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
 // A number the user typed: the argument is the field's text as typed (or a number), read by the
 // one reader in the field's kind. Blank, missing or null → nullopt; a text that cannot be read
 // throws UserError naming the field (its label with the unit) and a valid example.

@@ -14,6 +14,7 @@
 #include "core/registry.hpp"
 #include "core/text.hpp"
 #include "records/maintenance.hpp"
+#include "records/stored.hpp"
 #include "shell/store.hpp"
 
 namespace zf::maintenance {
@@ -37,13 +38,7 @@ double numOf(const Json& o, const char* key) {
     }
     return 0;
 }
-std::string textOf(const Json& o, const char* key) {
-    auto it = o.find(key);
-    if (it == o.end()) return "";
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number()) return fmt::jsString(it->get<double>());
-    return "";
-}
+using records::textOf;
 
 Equipment equipmentFrom(const Json& o) {
     return {textOf(o, "id"), textOf(o, "name"), textOf(o, "tag"), textOf(o, "location"),
@@ -280,12 +275,6 @@ Json cmdEdit(const Json& a) {
 
 // ---- Changes to the held state
 
-std::string field(const Json& a, const char* key) {
-    std::string s = args::str(a, key);
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
 std::optional<double> hoursField(const Json& a, const char* key, const char* label) {
     return args::typed(a, key, read::Kind::Grouped, label, "61250");
 }
@@ -328,7 +317,8 @@ Json changed(Json state, const std::string& notice = "", Json clear = Json::arra
 bool isSample(const Json& entry) { return dumpJson(entry).find("[Sample]") != std::string::npos; }
 
 Json saveEquipment(const Json& a) {
-    EquipmentForm f{field(a, "maintEqName"), field(a, "maintEqTag"), field(a, "maintEqLocation"),
+    EquipmentForm f{args::trimmed(a, "maintEqName"), args::trimmed(a, "maintEqTag"),
+                    args::trimmed(a, "maintEqLocation"),
                     hoursField(a, "maintEqHours", "Current running hours")};
     if (auto m = checkEquipment(f); !m.empty()) throw UserError(m);
     Json s = held();
@@ -355,7 +345,7 @@ Json recordHours(const Json& a) {
                     "This reading is lower than the saved counter. Confirm meter "
                     "replacement/reset or correction?",
                     "Yes, record it", false});
-    std::string date = field(a, "maintRunDate");
+    std::string date = args::trimmed(a, "maintRunDate");
     if (date.empty()) date = today(a);
     (*item)["hours"] = *f.hours;
     s["readings"].push_back(
@@ -366,13 +356,13 @@ Json recordHours(const Json& a) {
 Json saveTask(const Json& a) {
     Json s = held();
     TaskForm f;
-    f.name = field(a, "maintTaskName");
-    f.responsible = field(a, "maintTaskResponsible");
-    f.dueDate = field(a, "maintTaskDueDate");
+    f.name = args::trimmed(a, "maintTaskName");
+    f.responsible = args::trimmed(a, "maintTaskResponsible");
+    f.dueDate = args::trimmed(a, "maintTaskDueDate");
     f.equipmentChosen = findIn(s["equipment"], args::str(a, "maintTaskEquipment")) != nullptr;
     f.interval = hoursField(a, "maintTaskInterval", "Running-hour interval");
     f.lastHours = hoursField(a, "maintTaskLastHours", "Last completed at (hours)");
-    auto months = read::number(field(a, "maintTaskRepeat"), read::Kind::Grouped);
+    auto months = read::number(args::trimmed(a, "maintTaskRepeat"), read::Kind::Grouped);
     f.months = months.ok() ? months.value : 0;
     if (auto m = checkTask(f); !m.empty()) throw UserError(m);
     s["tasks"].push_back({{"id", newId(a)},
@@ -399,7 +389,7 @@ Json completeTask(const Json& a) {
     if (!item) throw UserError("This PMS task is no longer in the list.");
     const State& st = heldDecoded();
     Task t = taskFrom(*item);
-    Completion c = complete(t, equipmentOf(st, t), today(a), field(a, "remarks"));
+    Completion c = complete(t, equipmentOf(st, t), today(a), args::trimmed(a, "remarks"));
     s["history"].push_back({{"date", c.entry.date},
                             {"task", c.entry.task},
                             {"equipment", c.entry.equipment},
@@ -425,8 +415,9 @@ Json removeFrom(const char* list, const Json& a, const Ask& q) {
 }
 
 Json saveSpare(const Json& a) {
-    SpareForm f{field(a, "maintSpareName"), field(a, "maintSpareEquipment"),
-                field(a, "maintSpareLocation"), countField(a, "maintSpareQty", "Current quantity"),
+    SpareForm f{args::trimmed(a, "maintSpareName"), args::trimmed(a, "maintSpareEquipment"),
+                args::trimmed(a, "maintSpareLocation"),
+                countField(a, "maintSpareQty", "Current quantity"),
                 countField(a, "maintSpareMin", "Minimum quantity")};
     if (auto m = checkSpare(f); !m.empty()) throw UserError(m);
     Json s = held();

@@ -41,5 +41,29 @@ export default async function ({ browser, openApp, median }) {
     out.push({ name: "maintenance, same register: a spare's + pressed, stored and redrawn", value: median(t.change.slice(3)).toFixed(2), unit: "ms", note: "median of 10, layout included" });
     await context.close();
   }
+  {
+    const log = [];
+    for (let i = 0; i < 20000; i++) {
+      const day = new Date(Date.UTC(2024, 0, 1) + Math.floor(i / 20) * 86400000).toISOString().slice(0, 10);
+      log.push({ id: "rdg-" + i, date: day + "T" + String(i % 24).padStart(2, "0") + ":00", category: "Main Engine", equipment: "Engine " + (i % 10),
+        parameter: "Param " + (i % 20), value: 300 + (i % 97), unit: "°C", min: 300, max: 430, notes: "" });
+    }
+    const { context, page } = await openApp(browser, { hash: "readings", storage: { zefra_engine_readings_v1: JSON.stringify(log) } });
+    const t = await page.evaluate(() => {
+      const eq = document.getElementById("readingEquipmentFilter"), par = document.getElementById("readingParameterFilter");
+      const times = [];
+      for (let i = 0; i < 23; i++) {
+        const t0 = performance.now();
+        eq.value = "Engine " + (i % 10);
+        eq.dispatchEvent(new Event("change", { bubbles: true }));
+        par.value = "Param " + (i % 10);
+        par.dispatchEvent(new Event("change", { bubbles: true }));
+        times.push(performance.now() - t0);
+      }
+      return times;
+    });
+    out.push({ name: "reading log, 20,000 readings: equipment and parameter chosen, filters rebuilt and trend charted", value: median(t.slice(3)).toFixed(2), unit: "ms", note: "median of 20, two redraws each" });
+    await context.close();
+  }
   return out;
 }
