@@ -10,6 +10,7 @@
 //     list: "faSaved", count: "faSavedCount",  // element ids of the list and of its count
 //     rowClass: "fa-sv",                        // extra class of each row (optional)
 //     idPrefix: "f",                            // a new id is the prefix and the save time in base 36
+//     page: 60,                                 // rows drawn at first and added by "more" (optional)
 //     openCard: "faResCard",                    // scrolled into view when a record is opened
 //     opened: "Analysis opened.", saved: "Analysis saved.", what: "analysis",
 //     apply: function (record) {},              // fills the cleared form from a record or the draft
@@ -17,10 +18,12 @@
 //     changed: function () {}                   // after a record was opened, saved or deleted (optional)
 //   });
 //
-// The loader command takes {saved, draft, tz} (the stored values as parsed, the time zone offset)
-// and answers {records, rows, count, empty, notice, draft}: the records that fit their shape
-// (members that do not are left out and counted in `notice`), the rows {id, cls, title, sub,
-// badge} in the order shown, the count text, the text of an empty list and the checked draft.
+// The loader command takes {saved, draft, tz} (the stored values as parsed, the time zone offset;
+// with `page`, also `shown`, the number of rows to draw) and answers {records, rows, count, empty,
+// notice, draft, more}: the records that fit their shape (members that do not are left out and
+// counted in `notice`), the rows {id, cls, title, sub, badge} in the order shown, the count text,
+// the text of an empty list, the checked draft and the text of the button that draws more rows
+// ("" when every row is drawn).
 // Nothing is written back until the user saves or deletes, and no draft until the user types,
 // clicks or chooses something on the page.
 //
@@ -41,10 +44,11 @@
   "use strict";
 
   function zfRecordList(o) {
-    var state = { records: [], notice: "", open: null, touched: !o.section };
+    var state = { records: [], notice: "", open: null, touched: !o.section, shown: o.page || 0 };
 
     function call(saved, withDraft) {
       var args = { saved: saved, tz: new Date().getTimezoneOffset() };
+      if (o.page) args.shown = state.shown;
       if (withDraft && o.draftKey) args.draft = zfStoreGet(o.draftKey, null);
       var r = zfCore.call(o.load, args);
       return r.ok ? r : { records: [], rows: [], count: "", empty: "", notice: r.message, draft: null };
@@ -64,6 +68,7 @@
           esc(r.title) + "</b><small>" + esc(r.sub) + '</small></div><span class="zf-rec-v">' + esc(r.badge) +
           '</span><button type="button" class="btn zf-rec-open">Open</button><button type="button" class="btn zf-rec-del" aria-label="Delete"><svg viewBox="0 0 24 24" width="18" height="18" aria-hidden="true" focusable="false" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round"><path d="M6 6l12 12M18 6L6 18"/></svg></button></div>';
       }).join("");
+      if (a.more) html += '<button type="button" class="alt zf-rec-more">' + esc(a.more) + "</button>";
       box.innerHTML = html;
     }
 
@@ -100,6 +105,7 @@
         if (box && !box.zfRecordsBound) {
           box.zfRecordsBound = true;
           box.addEventListener("click", function (ev) {
+            if (ev.target.closest(".zf-rec-more")) { state.shown += o.page; render(); return; }
             var row = ev.target.closest(".zf-rec");
             if (!row) return;
             var id = row.getAttribute("data-id");
@@ -113,6 +119,7 @@
       },
       reload: function () {
         state.open = null;
+        state.shown = o.page || 0;
         var d = readStored();  // the draft is read before clearing, which writes an empty one
         o.clear();
         if (d) o.apply(d);

@@ -23,7 +23,7 @@
   var touched = false;     // the user changed the form since the page started (the draft is kept from then on)
   var sentLog = null;      // the list the core holds as the log (its loader or noonLog got it)
   var records = zfRecordList({
-    key: LOG, draftKey: DRAFT, load: "noonLoad", list: "nrHist", count: "nrHistCount", rowClass: "nr-rec", idPrefix: "n",
+    key: LOG, draftKey: DRAFT, load: "noonLoad", list: "nrHist", count: "nrHistCount", rowClass: "nr-rec", idPrefix: "n", page: 60,
     openCard: "nrReportCard", opened: "Opened saved report — edit and tap Save to update it.", saved: "Report saved.",
     what: "saved report", sort: function (a, b) { return (a.utc || 0) - (b.utc || 0); },
     apply: function (rec) { if (rec && rec.form) restore(rec.form); else if (rec && rec.v) restore(rec); calc(); },
@@ -307,10 +307,17 @@
   }
   function mail() {
     if (!last) return;
-    var body = $("nrOut").value;
-    if (body.length > 1800) { copy("Report copied — paste it into the e-mail body."); body = "(Report copied to clipboard — please paste here.)"; }
+    var m = zfCore.call("noonMail", { text: $("nrOut").value });
+    if (!m.ok) return;
+    if (m.copy) copy(m.status);
     var to = encodeURIComponent(String(setup.mail || "")).replace(/%2C/gi, ",").replace(/%40/gi, "@");
-    location.href = "mailto:" + to + "?subject=" + encodeURIComponent(last.mailSubject) + "&body=" + encodeURIComponent(body);
+    // Opened as a link the user followed, which the app window hands to the mail program.
+    var a = document.createElement("a");
+    a.href = "mailto:" + to + "?subject=" + encodeURIComponent(last.mailSubject) + "&body=" + encodeURIComponent(m.body);
+    a.hidden = true;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
   }
 
   // The report window shows the text as it stands in the box.
@@ -323,6 +330,18 @@
   // ---- Entry points
   function zfNoonCalc() { return calc(); }
   function zfNoonNew() { touched = true; blank(true); return calc(); }
+  // The setup as stored now (another window saved it): tables and setup redrawn, the form kept,
+  // its figures converted where a grade changed between tonnes and litres.
+  function followSetup() {
+    var snap = snapshot();
+    setup = readSetup();
+    drawTables();
+    drawSetup();
+    restore(snap);
+    calc();
+  }
+  // Everything from storage again (a restore in place): the setup, the log, and the stored draft
+  // or a blank report.
   function zfNoonReload() {
     setup = readSetup();
     drawTables();
@@ -442,8 +461,10 @@
   $("nrClear").addEventListener("click", deleteAll);
   document.addEventListener("visibilitychange", function () { if (document.hidden) saveDraft(); });
   window.addEventListener("pagehide", saveDraft);
+  zfStoreWatch(SETUP, followSetup);
   zfRegisterSample("noon", {
     load: zfNoonSample,
+    reload: zfNoonReload,
     clear: function () {
       zfConfirm({ title: "Start a new blank noon report?", text: "Saved reports and ship setup are kept.", ok: "Clear" })
         .then(function (yes) { if (yes) zfNoonNew(); });

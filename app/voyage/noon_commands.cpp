@@ -608,7 +608,10 @@ Json cmdLoad(const Json& a) {
         held.push_back(decodeSaved(s));
     }
     heldLog() = std::move(held);
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+    // The newest `shown` rows (all without it); the button adds the older ones.
+    auto shownArg = args::num(a, "shown");
+    const size_t shown = shownArg && *shownArg > 0 ? static_cast<size_t>(*shownArg) : kept.size();
+    for (auto it = kept.rbegin(); it != kept.rend() && rows.size() < shown; ++it) {
         const Json& s = it->second;
         Saved r = decodeSaved(s);
         auto type = typeByCode(r.type);
@@ -645,6 +648,9 @@ Json cmdLoad(const Json& a) {
         {"skipped", skipped},
         {"notice", notice},
         {"count", records.empty() ? "" : std::to_string(records.size()) + " saved"},
+        {"more", kept.size() > rows.size()
+                     ? "Show older reports (" + std::to_string(kept.size() - rows.size()) + " more)"
+                     : std::string()},
         {"empty", "No saved reports yet. Saved reports carry ROB forward to the next report."}};
     if (a.is_object() && a.contains("draft")) {
         const Json& d = a["draft"];
@@ -658,6 +664,20 @@ Json cmdLog(const Json& a) {
     std::vector<Saved> own;
     heldLog() = logOf(a, own);
     return Json{{"count", heldLog().size()}};
+}
+
+// The E-mail button: the report text as the body of the mail link, or, for a text longer than a
+// mail link carries (1,800 characters, as the page counts them), a body asking to paste it and
+// the text to copy.
+Json cmdMail(const Json& a) {
+    const std::string text = args::str(a, "text");
+    size_t units = 0;  // UTF-16 code units, the page's length
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+    if (units <= 1800) return Json{{"body", text}, {"copy", false}};
+    return Json{{"body", "(Report copied to clipboard — please paste here.)"},
+                {"copy", true},
+                {"status", "Report copied — paste it into the e-mail body."}};
 }
 
 Json cmdPosition(const Json& a) {
@@ -677,6 +697,7 @@ ZF_COMMAND("noonCsv", cmdCsv);
 ZF_COMMAND("noonLoad", cmdLoad);
 ZF_COMMAND("noonPosition", cmdPosition);
 ZF_COMMAND("noonLog", cmdLog);
+ZF_COMMAND("noonMail", cmdMail);
 
 }  // namespace
 

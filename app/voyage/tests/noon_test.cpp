@@ -334,4 +334,22 @@ TEST(NoonCsv, TheLogInTimeOrderWithEveryCellGuarded) {
               "First report — enter opening ROB in “Last ROB”");
 }
 
+// A mail link carries the text up to 1,800 characters as the page counts them (UTF-16 units: an
+// em dash is one, a character outside the basic plane two); a longer one is copied instead.
+TEST(NoonMail, TheTextUpToItsLimitElseTheRequestToPaste) {
+    struct Row {
+        std::string text;
+        bool copied;
+    };
+    const std::string dash = "\u2014", astral = "\U0001F6A2";
+    for (const Row& row : {Row{std::string(1800, 'x'), false}, Row{std::string(1801, 'x'), true},
+                           Row{std::string(1799, 'x') + dash, false},
+                           Row{std::string(1799, 'x') + astral, true}, Row{"", false}}) {
+        Json m = call("noonMail", {{"text", row.text}});
+        EXPECT_EQ(m["copy"], row.copied) << row.text.size();
+        EXPECT_EQ(m["body"],
+                  row.copied ? "(Report copied to clipboard — please paste here.)" : row.text);
+    }
+}
+
 }  // namespace
