@@ -184,10 +184,13 @@
     } catch (e) { return false; }
     var sent;
     try { sent = navigator.share({ files: [file], title: name }); } catch (e) { sent = Promise.reject(e); }
-    Promise.resolve(sent).then(function () { notice("Saved / sent: " + name); }, function (err) {
-      if (err && err.name === "AbortError") return;  // the user closed the share sheet
+    // The link keeps how the share sheet ended (true when the file went), for a caller that
+    // records a save only once it happened.
+    a.zfOutcome = Promise.resolve(sent).then(function () { notice("Saved / sent: " + name); return true; }, function (err) {
+      if (err && err.name === "AbortError") return false;  // the user closed the share sheet
       var why = err && (err.message || err.name) || String(err);
       tell("Could not save the file (" + why + "). Try again, or use Export backup in Settings.");
+      return false;
     });
     return true;
   }

@@ -176,6 +176,8 @@
     document.body.classList.remove("zf-modal-open");
   }
   // Offers an in-memory file for download; the link is released after 1.5 s.
+  // Offers a file for download. Answers a promise of whether it was saved where a host tells (the
+  // share sheet of a phone), and null where the browser's download cannot be followed.
   function zfDownload(name, text, type) {
     var blob = new Blob([text], { type: type || "text/plain" });
     var url = URL.createObjectURL(blob);
@@ -186,6 +188,7 @@
     document.body.appendChild(a);
     a.click();
     setTimeout(function () { URL.revokeObjectURL(url); a.remove(); }, 1500);
+    return a.zfOutcome || null;
   }
   function zfReportDownload() {
     if (!zfLastReport) return;

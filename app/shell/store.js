@@ -489,15 +489,28 @@ function zfBackupText(data, when) {
 
 function zfExportAll() {
   var now = new Date();
+  var before = [zfStoreRawText(ZF_KEY_LASTBACKUP), zfStoreRawText(ZF_KEY_SNOOZE)];
   zfStoreSetText(ZF_KEY_LASTBACKUP, String(now.getTime()));
   zfStoreSetText(ZF_KEY_SNOOZE, "0");
   var data = zfBackupData();
   var real = null;
   try { if (typeof zfRealData === "function") real = zfRealData(data); } catch (e) { if (window.console) console.error(e); }
   if (!real || !real.data) real = { data: data, held: false };
-  zfDownload("ZEFRA-ENGINE-Backup-" + zfLocalDate(now) + ".json", zfBackupText(real.data, now), "application/json");
-  zfToast(real.held ? "Backup saved — your own data only (the sample on screen was left out)." : "Backup file downloaded.");
-  setTimeout(zfRefreshBackupViews, 50);
+  var saved = zfDownload("ZEFRA-ENGINE-Backup-" + zfLocalDate(now) + ".json", zfBackupText(real.data, now), "application/json");
+  var done = function () {
+    zfToast(real.held ? "Backup saved — your own data only (the sample on screen was left out)." : "Backup file downloaded.");
+    setTimeout(zfRefreshBackupViews, 50);
+  };
+  if (!saved) { done(); return; }
+  // A phone's share sheet tells whether the file went: a closed or failed sheet saved nothing, so
+  // the backup reminder goes on counting from the backup before.
+  saved.then(function (ok) {
+    if (ok) { done(); return; }
+    [ZF_KEY_LASTBACKUP, ZF_KEY_SNOOZE].forEach(function (key, i) {
+      if (before[i] == null) zfStoreRemove(key); else zfStoreSetText(key, before[i]);
+    });
+    setTimeout(zfRefreshBackupViews, 50);
+  });
 }
 
 function zfReadFileText(file) {

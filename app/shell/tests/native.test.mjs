@@ -249,15 +249,23 @@ test("iOS: a download goes to the share sheet; sent, cancelled, refused, and fil
   assert.match(shared.name, /^ZEFRA-ENGINE-Backup-\d{4}-\d\d-\d\d\.json$/);
   assert.deepEqual({ ...shared, text: undefined }, { count: 1, title: shared.name, files: 1, name: shared.name, type: "application/json", text: undefined });
   assert.equal(JSON.parse(shared.text).data.zefra_engine_history, HISTORY);
-  assert.equal(await page.textContent("#zfToast"), "Saved / sent: " + shared.name);
+  assert.equal(await page.textContent("#zfToast"), "Backup file downloaded.");
+  // The backup is counted as made only when the file went: a closed or refused sheet keeps the
+  // time of the backup before, and the reminder counts on from it.
+  const lastBackup = () => page.evaluate(() => localStorage.getItem("zefra_engine_lastbackup_v1"));
+  const sentAt = await lastBackup();
+  assert.ok(sentAt);
+  await page.evaluate(() => localStorage.setItem("zefra_engine_lastbackup_v1", "1700000000000"));
 
   await exportAs("cancel");
   assert.equal(await page.evaluate(() => zfHost.shares.length), 1);
   assert.equal(await page.isVisible("#zfAlert"), false);
-  assert.doesNotMatch(await page.textContent("#zfToast"), /Saved \/ sent/);
+  assert.doesNotMatch(await page.textContent("#zfToast"), /Saved \/ sent|Backup file downloaded/);
+  assert.equal(await lastBackup(), "1700000000000");
 
   await exportAs("refuse");
   assert.equal((await readAlert(page)).text, "Could not save the file (Permission denied). Try again, or use Export backup in Settings.");
+  assert.equal(await lastBackup(), "1700000000000");
   assert.equal(downloads.length, 0);
 
   // Where the browser cannot share files the link works as usual.
