@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/format.hpp"
+#include "core/geo.hpp"
 #include "core/text.hpp"
 
 namespace zf::voyage::noon {
@@ -129,14 +130,6 @@ std::optional<LatLon> parsePosition(const std::string& text) {
     double lat = v[0] + v[1] / 60, lon = v[2] + v[3] / 60;
     if (lat > 90 || lon > 180) return std::nullopt;
     return LatLon{h1 == "S" ? -lat : lat, h2 == "W" ? -lon : lon};
-}
-
-double greatCircle(double lat1, double lon1, double lat2, double lon2) {
-    const double rad = M_PI / 180;
-    double dLat = (lat2 - lat1) * rad, dLon = (lon2 - lon1) * rad;
-    double h = std::pow(std::sin(dLat / 2), 2) +
-               std::cos(lat1 * rad) * std::cos(lat2 * rad) * std::pow(std::sin(dLon / 2), 2);
-    return 6880.13 * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
 // ---- Time
@@ -320,7 +313,7 @@ Result compute(const Setup& setup, const Form& f, const std::vector<Saved>& log,
                 formatPart(f.lonD, has(f.lonM) ? f.lonM : 0, false, f.lonH == "W" ? 'W' : 'E');
     }
     if (p && has(p->lat) && has(p->lon) && has(r.lat))
-        r.gc = greatCircle(p->lat, p->lon, r.lat, r.lon);
+        r.gc = geo::distanceNm(p->lat, p->lon, r.lat, r.lon);
 
     if (r.sea) {
         if (pos(r.hours) && has(f.dist) && f.dist >= 0) r.speed = f.dist / r.hours;

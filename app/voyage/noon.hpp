@@ -31,8 +31,6 @@ std::string formatPosition(double lat, double lon);
 // hemisphere of each part. Nullopt for anything else (degrees or minutes out of range, a missing
 // hemisphere, extra text).
 std::optional<LatLon> parsePosition(const std::string& text);
-// Great-circle distance in NM on a sphere of radius 3440.065 NM (haversine).
-double greatCircle(double lat1, double lon1, double lat2, double lon2);
 
 // ---- Time
 // "2026-12-20T12:00" as the clock in a zone `offset` hours from UTC → ms since 1970 (UTC).
