@@ -162,22 +162,37 @@
     shown[id] = html;
     $(id).innerHTML = html;
   }
+  // Pieces of markup into an element, one box each (boxes that take no part in the layout):
+  // only the pieces that changed are parsed again.
+  function putParts(id, list) {
+    var box = $(id);
+    if (shown[id] !== list.length) {
+      shown[id] = list.length;
+      box.innerHTML = list.map(function () { return '<div class="pa-part"></div>'; }).join("");
+    }
+    list.forEach(function (html, i) {
+      var el = box.children[i];
+      if (el.zfHtml === html) return;
+      el.zfHtml = html;
+      el.innerHTML = html;
+    });
+  }
 
   function draw(v) {
     $("paResSub").textContent = v.subtitle;
     if (!v.enough) {
-      put("paHealth", "");
+      putParts("paHealth", []);
       put("paKpis", "");
-      put("paChart", "");
-      put("paDiag", v.notes.map(note).join("") + '<p class="pa-empty">' + parts(v.empty) + "</p>");
+      putParts("paChart", []);
+      putParts("paDiag", v.notes.map(note).concat(['<p class="pa-empty">' + parts(v.empty) + "</p>"]));
     } else {
       var score = last ? last.score : 0;
-      put("paHealth", '<div class="pa-hrow"><div class="pa-gauge">' + ring(v) + '<div class="pa-score"><b>' + score +
+      putParts("paHealth", ['<div class="pa-hrow"><div class="pa-gauge">' + ring(v) + '<div class="pa-score"><b>' + score +
         "</b><small>/ 100</small></div></div><div><small>Engine health</small><b class=\"pa-label pa-" + esc(v.state) + '">' +
-        esc(last.label) + "</b><p>" + esc(v.healthLine) + "</p></div></div>" + v.mapHtml + trend(v.trend));
+        esc(last.label) + "</b><p>" + esc(v.healthLine) + "</p></div></div>", v.mapHtml, trend(v.trend)]);
       put("paKpis", v.tilesHtml);
-      put("paChart", v.chartsHtml);
-      put("paDiag", v.notes.map(note).join("") + v.cards.map(card).join(""));
+      putParts("paChart", v.charts);
+      putParts("paDiag", v.notes.map(note).concat(v.cards.map(card)));
     }
     drawList(v);
   }

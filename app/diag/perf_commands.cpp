@@ -220,9 +220,10 @@ Json viewJson(const View& v) {
     j["tiles"] = tiles;
     j["tilesHtml"] = view::tilesHtml(tiles, "pa");
     j["mapHtml"] = mapHtml(v.map);
-    std::string charts;
-    for (const auto& c : v.charts) charts += chartHtml(c);
-    j["chartsHtml"] = charts;
+    // One markup per chart: the page replaces only the charts that changed.
+    Json charts = Json::array();
+    for (const auto& c : v.charts) charts.push_back(chartHtml(c));
+    j["charts"] = charts;
     Json notes = Json::array();
     for (const auto& n : v.notes)
         notes.push_back({{"level", n.level}, {"title", n.title}, {"parts", n.parts}});

@@ -59,7 +59,8 @@ TEST(PerfSample, FindingsScoreVerdictAndPower) {
     EXPECT_EQ(v["tiles"][6]["value"], "32.5");  // (116.5 + 1.013) / (2.6 + 1.013)
     EXPECT_EQ(v["tiles"][6]["sub"], "Absolute pressures · scav ref −0.05 bar");
     EXPECT_EQ(v["tiles"][7]["value"], "6,377 kW");
-    std::string charts = v["chartsHtml"], map = v["mapHtml"];
+    std::string charts, map = v["mapHtml"];
+    for (const auto& c : v["charts"]) charts += c.get<std::string>();
     for (const char* key : {"pmax", "pcomp", "pi", "exh"})
         EXPECT_NE(charts.find(std::string("data-chart=\"") + key + "\""), std::string::npos) << key;
     EXPECT_NE(charts.find("<rect class=\"pa-bar pa-z-out\" data-cyl=\"4\""), std::string::npos);
