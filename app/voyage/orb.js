@@ -32,9 +32,19 @@
   // The stored log and register through the core's loader: what fits, and a notice of what was
   // left out. Nothing is written back until the user saves, deletes or clears.
   function readStored() {
-    var r = zfCore.call("orbLoad", { log: zfStoreGet(LOG_KEY, null), setup: zfStoreGet(SETUP_KEY, null) });
-    if (!r.ok) r = zfCore.call("orbLoad", { log: "unreadable", setup: null });
-    log = r.log;
+    // The log's stored text goes to the core as it is (a long log costs much less so than the
+    // parsed list encoded again; damaged JSON the store has already kept aside and reads as null),
+    // then the register, whose notice adds to the log's.
+    var stored = zfStoreGet(LOG_KEY, null);
+    var l = zfCore.callText("orbLoad", stored == null ? "null" : zfStoreGetText(LOG_KEY));
+    if (!l.ok) l = zfCore.call("orbLoad", { log: "unreadable" });
+    var r = zfCore.call("orbLoad", { setup: zfStoreGet(SETUP_KEY, null), notes: l.notes });
+    if (!r.ok) r = zfCore.call("orbLoad", { notes: l.notes });
+    r.skip = l.skip;
+    r.unreadable = l.unreadable;
+    var skip = {};
+    r.skip.forEach(function (i) { skip[i] = true; });
+    log = r.unreadable || !Array.isArray(stored) ? [] : stored.filter(function (it, i) { return !skip[i]; });
     reg = r.register.setup;
     loadNote(r.notice);
   }
@@ -429,7 +439,7 @@
     }
     return zfConfirm({ title: r.title, text: r.text, ok: r.okLabel, danger: true }).then(function (yes) {
       if (!yes) return false;
-      var ok = zfStoreSet(LOG_KEY, r.log);
+      var ok = r.log ? zfStoreSet(LOG_KEY, r.log) : true;
       if (ok && r.restoreSetup) ok = r.setup == null ? zfStoreRemove(SETUP_KEY) : zfStoreSetText(SETUP_KEY, r.setup);
       if (!ok) { zfAlert(zfStoreRefusedText()); zfOrbReload(); return false; }
       dropSnapshot();
@@ -469,6 +479,9 @@
     $("orbCsv").addEventListener("click", exportCsv);
     $("orbPrint").addEventListener("click", printLog);
     $("orbClearLog").addEventListener("click", clearLog);
+    // Another window saved an entry or the tanks: the register, tank status and log follow, and an
+    // open form takes its automatic quantities from the tank status as it is now.
+    zfStoreWatch([SETUP_KEY, LOG_KEY], function () { readStored(); redraw(); preview(); });
     zfRegisterSample("orb", { load: zfOrbSample, clear: pageClear, reload: zfOrbReload });
   }
 

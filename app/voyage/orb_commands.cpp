@@ -3,6 +3,7 @@
 // updates of a saved entry, and the saved log with its book pages, copy text, CSV and print pages.
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "calc/field_guards.hpp"
 #include "core/args.hpp"
@@ -534,52 +535,237 @@ Json cmdPrint(const Json& a) {
 
 // ---- What storage holds
 
-bool isText(const Json& o, const char* key, bool required) {
-    if (!o.contains(key)) return !required;
-    return o[key].is_string();
-}
-// A saved log item as the page writes it: an id, the date, the book entries with their lines
-// (item number and text), the signature line; optional members in their own kind.
-bool fitsItem(const Json& it) {
-    if (!it.is_object() || !isText(it, "id", true) ||
-        it["id"].get_ref<const std::string&>().empty())
-        return false;
-    if (!isText(it, "date", true) || !isText(it, "op", false) || !isText(it, "title", false) ||
-        !isText(it, "sign", false))
-        return false;
-    if (it.contains("created") && !it["created"].is_number()) return false;
-    if (it.contains("sample") && !it["sample"].is_boolean()) return false;
-    if (!it.contains("entries") || !it["entries"].is_array() || it["entries"].empty()) return false;
-    for (const auto& e : it["entries"]) {
-        if (!e.is_object() || !isText(e, "date", true) || !isText(e, "code", true) ||
-            !e.contains("lines") || !e["lines"].is_array())
-            return false;
-        for (const auto& l : e["lines"])
-            if (!l.is_array() || l.size() != 2 || !l[0].is_string() || !l[1].is_string())
-                return false;
+// The shape of the stored log checked in one pass over its text, without building the list (a
+// long log is read at every start of the page). An item fits when it is an object with a non-empty
+// text id, a text date and a non-empty list of entries, each an object with a text date and code
+// and a list of lines, each a pair of texts; its op, title and sign are texts, created a number and
+// sample true or false when present. Other members are not looked at. Member names are compared
+// as written (the page never escapes them).
+class LogShape {
+  public:
+    explicit LogShape(std::string_view text) : s_(text) {}
+    std::vector<size_t> skip;  // places of the items that do not fit
+    bool none = false;         // the text is null: no log
+    // False when the text is not a list of values (or not JSON at all).
+    bool read() {
+        size_t i = ws(0);
+        if (s_.substr(i, 4) == "null" && ws(i + 4) == s_.size()) return none = true;
+        if (at(i) != '[') return false;
+        i = ws(i + 1);
+        if (at(i) == ']') return ws(i + 1) == s_.size();
+        for (size_t n = 0;; ++n) {
+            size_t end = kBad;
+            if (!item(i, end)) skip.push_back(n);
+            if (end == kBad) return false;
+            i = ws(end);
+            if (at(i) == ']') return ws(i + 1) == s_.size();
+            if (at(i) != ',') return false;
+            i = ws(i + 1);
+        }
     }
-    return true;
-}
+
+  private:
+    static constexpr size_t kBad = std::string_view::npos;
+    std::string_view s_;
+
+    char at(size_t i) const { return i < s_.size() ? s_[i] : '\0'; }
+    size_t ws(size_t i) const {
+        while (i < s_.size() && (s_[i] == ' ' || s_[i] == '\t' || s_[i] == '\n' || s_[i] == '\r'))
+            ++i;
+        return i;
+    }
+    // The end of the text at i (its content as written in `content`), else kBad.
+    size_t text(size_t i, std::string_view* content = nullptr) const {
+        if (at(i) != '"') return kBad;
+        for (size_t j = i + 1; j < s_.size(); ++j) {
+            if (s_[j] == '\\') {
+                ++j;
+            } else if (s_[j] == '"') {
+                if (content) *content = s_.substr(i + 1, j - i - 1);
+                return j + 1;
+            }
+        }
+        return kBad;
+    }
+    // The end of any value at i, else kBad.
+    size_t value(size_t i) const {
+        if (at(i) == '"') return text(i);
+        if (at(i) == '{' || at(i) == '[') {
+            int depth = 0;
+            for (size_t j = i; j < s_.size(); ++j) {
+                char c = s_[j];
+                if (c == '"') {
+                    j = text(j);
+                    if (j == kBad) return kBad;
+                    --j;
+                } else if (c == '{' || c == '[') {
+                    ++depth;
+                } else if ((c == '}' || c == ']') && --depth == 0) {
+                    return j + 1;
+                }
+            }
+            return kBad;
+        }
+        size_t j = i;
+        while (j < s_.size() && std::string_view(",]} \t\n\r").find(s_[j]) == kBad) ++j;
+        return j > i ? j : kBad;
+    }
+    bool isText(size_t i) const { return at(i) == '"'; }
+    bool isNumber(size_t i) const { return at(i) == '-' || (at(i) >= '0' && at(i) <= '9'); }
+    bool isBool(size_t i) const { return s_.substr(i, 4) == "true" || s_.substr(i, 5) == "false"; }
+
+    // The members of the object at i, each handed to `member(name, start, end)`, which checks the
+    // value at start and sets end past it (kBad: not JSON). False when the object does not fit.
+    template <class Member>
+    bool members(size_t i, size_t& end, Member member) const {
+        end = kBad;
+        if (at(i) != '{') return false;
+        bool ok = true;
+        i = ws(i + 1);
+        if (at(i) == '}') {
+            end = i + 1;
+            return ok;
+        }
+        while (true) {
+            std::string_view name;
+            size_t k = text(i, &name);
+            if (k == kBad || at(k = ws(k)) != ':') return false;
+            size_t v = ws(k + 1), e = kBad;
+            if (!member(name, v, e)) ok = false;
+            if (e == kBad) return false;
+            i = ws(e);
+            if (at(i) == '}') {
+                end = i + 1;
+                return ok;
+            }
+            if (at(i) != ',') return false;
+            i = ws(i + 1);
+        }
+    }
+    // The elements of the list at i, each checked by `element(start, end)`; false when one does
+    // not fit (end kBad when the list is not JSON). `count` elements found.
+    template <class Element>
+    bool elements(size_t i, size_t& end, size_t& count, Element element) const {
+        end = kBad;
+        count = 0;
+        if (at(i) != '[') return false;
+        bool ok = true;
+        i = ws(i + 1);
+        if (at(i) == ']') {
+            end = i + 1;
+            return ok;
+        }
+        while (true) {
+            size_t e = kBad;
+            if (!element(i, e)) ok = false;
+            ++count;
+            if (e == kBad) return false;
+            i = ws(e);
+            if (at(i) == ']') {
+                end = i + 1;
+                return ok;
+            }
+            if (at(i) != ',') return false;
+            i = ws(i + 1);
+        }
+    }
+    // A value that must be a list: checked element by element, else skipped as a whole.
+    template <class Element>
+    bool list(size_t i, size_t& end, size_t& count, Element element) const {
+        if (at(i) != '[') {
+            end = value(i);
+            count = 0;
+            return false;
+        }
+        return elements(i, end, count, element);
+    }
+    template <class Member>
+    bool object(size_t i, size_t& end, Member member) const {
+        if (at(i) != '{') {
+            end = value(i);
+            return false;
+        }
+        return members(i, end, member);
+    }
+
+    bool line(size_t i, size_t& end) const {
+        size_t n = 0;
+        bool ok = list(i, end, n, [&](size_t v, size_t& e) {
+            e = value(v);
+            return isText(v);
+        });
+        return ok && n == 2;
+    }
+    bool entry(size_t i, size_t& end) const {
+        unsigned seen = 0;
+        bool ok = object(i, end, [&](std::string_view name, size_t v, size_t& e) {
+            if (name == "lines") {
+                seen |= 4;
+                size_t n = 0;
+                return list(v, e, n, [&](size_t l, size_t& le) { return line(l, le); });
+            }
+            e = value(v);
+            if (name == "date" || name == "code") {
+                seen |= name == "date" ? 1 : 2;
+                return isText(v);
+            }
+            return true;
+        });
+        return ok && seen == 7;
+    }
+    bool item(size_t i, size_t& end) const {
+        unsigned seen = 0;
+        bool ok = object(i, end, [&](std::string_view name, size_t v, size_t& e) {
+            if (name == "entries") {
+                seen |= 4;
+                size_t n = 0;
+                bool fits = list(v, e, n, [&](size_t x, size_t& xe) { return entry(x, xe); });
+                return fits && n > 0;
+            }
+            e = value(v);
+            if (name == "id") {
+                seen |= 1;
+                return isText(v) && at(v + 1) != '"';
+            }
+            if (name == "date") {
+                seen |= 2;
+                return isText(v);
+            }
+            if (name == "op" || name == "title" || name == "sign") return isText(v);
+            if (name == "created") return isNumber(v);
+            if (name == "sample") return isBool(v);
+            return true;
+        });
+        return ok && seen == 7;
+    }
+};
 
 std::string plural(size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
 
-// The stored log and register checked member by member: the log items that fit their shape, in
-// the order written; the register with the figures that cannot be read left blank; and a notice
-// that counts what was left out. Nothing is written back here: the page stores the log and the
-// register only when the user saves, deletes or clears.
+// The stored log and register checked member by member: the places of the log items that do not
+// fit their shape (the others stay as they are, in the order written); the register with the
+// figures that cannot be read left blank; and a notice that counts what was left out. Nothing is
+// written back here: the page stores the log and the register only when the user saves, deletes or
+// clears.
 Json cmdLoad(const Json& a) {
-    const Json& saved = member(a, "log");
-    Json items = Json::array();
-    size_t skipped = 0;
-    bool unreadable = !saved.is_null() && !saved.is_array();
-    if (saved.is_array())
-        for (const auto& it : saved) {
-            if (fitsItem(it))
-                items.push_back(it);
-            else
-                ++skipped;
-        }
+    // The log as storage holds it: `text`, its stored text (the page hands it over as it is, which
+    // costs far less than the parsed list encoded again), or `log`, the value.
+    const std::string text = a.is_object() && a.contains("text") && a["text"].is_string()
+                                 ? a["text"].get<std::string>()
+                                 : dumpJson(member(a, "log"));
+    LogShape shape(text);
+    const bool unreadable = !shape.read();
+    // The items left out, by their place in the list: the page keeps the others as it read them.
+    Json skip = Json::array();
+    if (!unreadable)
+        for (size_t i : shape.skip) skip.push_back(i);
+    const size_t skipped = skip.size();
+    // Notes of the same load made before (the log's, when its text came on its own).
     std::vector<std::string> notes;
+    const Json& earlier = member(a, "notes");
+    if (earlier.is_array())
+        for (const auto& n : earlier)
+            if (n.is_string()) notes.push_back(n.get<std::string>());
     if (unreadable)
         notes.push_back(
             "The saved oil record book log could not be read and was left out; the page starts "
@@ -658,11 +844,14 @@ Json cmdLoad(const Json& a) {
     }
     std::string notice;
     for (const auto& n : notes) notice += n + " ";
+    Json notesJ = Json::array();
+    for (const auto& n : notes) notesJ.push_back(n);
     if (!notice.empty())
         notice += "Nothing is written over what is stored until you save, delete or clear.";
     return Json{{"ok", true},
-                {"log", items},
-                {"skipped", skipped + (unreadable ? 1 : 0)},
+                {"skip", skip},
+                {"unreadable", unreadable},
+                {"notes", notesJ},
                 {"register", registerView(decodeRegister(s))},
                 {"notice", notice}};
 }
@@ -748,7 +937,7 @@ Json cmdSampleClear(const Json& a) {
                 "too." +
                     part
               : part.substr(1) + "\n\nYour own records are kept.";
-    Json log = Json::array();
+    Json log = Json::array();  // answered only for a stored list: nothing else is written over
     if (saved.is_array())
         for (const auto& it : saved) {
             if (isSampleItem(it)) continue;
@@ -765,6 +954,7 @@ Json cmdSampleClear(const Json& a) {
              {"log", log},
              {"restoreSetup", holds},
              {"notice", "Sample removed — page restored."}};
+    if (!saved.is_array()) out.erase("log");
     if (holds) {
         const Json& v = snap.is_object() ? member(snap, "v") : snap;
         const Json& before = v.is_object() ? member(v, kSetupKey) : v;

@@ -293,3 +293,28 @@ test("the sample on a new device: Clear leaves no register behind; the page's gu
   assert.equal(await page.isHidden("#orbFormCard"), true);
   assert.deepEqual(errors, []);
 });
+
+test("an entry saved in another window: the tank status, the log and the open form's retained quantity follow", async () => {
+  const setup = { ship: "MV TEST", imo: "", officer: "A", rank: "2nd Engineer", p0: 1, lpp: 30, s31: [{ n: "Sludge Tank (P)", cap: 15, cur: 6.2 }], b33: [], fo: [], lo: [] };
+  const { context, page, errors } = await openApp(browser, { hash: "orb", storage: { [SETUP]: JSON.stringify(setup) } });
+  await page.click('#orbOps [data-op="c123"]');
+  await type(page, "#orbF_qty", "2,4");
+  assert.equal(await page.inputValue("#orbF_ret"), "3.8");
+
+  const other = await context.newPage();
+  await other.goto(page.url(), { waitUntil: "load" });
+  await other.click('#orbOps [data-op="c123"]');
+  await type(other, "#orbF_qty", "1");
+  await other.click("#orbSave");
+  assert.equal(JSON.parse((await storageDump(other))[SETUP]).s31[0].cur, 5.2);
+
+  await page.waitForFunction(() => document.getElementById("orbF_ret").value === "2.8");
+  assert.match(await page.textContent("#orbStatus"), /Sludge Tank \(P\) 5\.2 \/ 15 m3/);
+  assert.equal(await page.textContent("#orbLogCount"), "1 entries · up to page 1");
+  assert.equal(await page.inputValue("#orbF_qty"), "2,4");
+  await page.click("#orbSave");
+  const stored = await storageDump(page);
+  assert.equal(JSON.parse(stored[SETUP]).s31[0].cur, 2.8);
+  assert.equal(JSON.parse(stored[LOG]).length, 2);
+  assert.deepEqual(errors, []);
+});

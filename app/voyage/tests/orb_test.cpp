@@ -432,9 +432,8 @@ TEST(OrbLoad, DamagedLogItemsAndRegisterFiguresAreLeftOutAndCounted) {
     for (const Json& bad : damaged) {
         Json log = Json::array({good, bad, with("op", Json())});
         Json r = call("orbLoad", {{"log", log}});
-        ASSERT_EQ(r["log"].size(), 2u) << bad.dump();
-        EXPECT_EQ(r["log"][0], good);
-        EXPECT_EQ(r["skipped"], 1);
+        EXPECT_EQ(r["skip"], Json::array({1})) << bad.dump();
+        EXPECT_EQ(call("orbLoad", {{"text", log.dump()}})["skip"], r["skip"]);
         EXPECT_EQ(r["notice"],
                   "1 saved entry of the oil record book could not be read and was left out; the "
                   "book pages after it may differ from your book. Nothing is written over what "
@@ -443,10 +442,17 @@ TEST(OrbLoad, DamagedLogItemsAndRegisterFiguresAreLeftOutAndCounted) {
     }
     Json clean = call("orbLoad", {{"log", {good, good}}, {"setup", sampleSetup()}});
     EXPECT_EQ(clean["notice"], "");
-    EXPECT_EQ(clean["log"].size(), 2u);
+    EXPECT_EQ(clean["skip"], Json::array());
     EXPECT_EQ(call("orbLoad", Json::object())["notice"], "");
-    EXPECT_EQ(call("orbLoad", {{"log", {{"id", "o1"}}}})["notice"].get<std::string>().substr(0, 56),
-              "The saved oil record book log could not be read and was ");
+    const std::string whole = "The saved oil record book log could not be read and was left out";
+    for (const Json& a : {Json{{"log", {{"id", "o1"}}}}, Json{{"text", "[{\"id\": "}}}) {
+        Json r = call("orbLoad", a);
+        EXPECT_TRUE(r["unreadable"]) << a.dump();
+        EXPECT_EQ(r["notice"].get<std::string>().substr(0, whole.size()), whole);
+    }
+    // Absurd nesting is one item that does not fit, read without building it.
+    const std::string deep = "[" + std::string(100000, '[') + std::string(100000, ']') + "]";
+    EXPECT_EQ(call("orbLoad", {{"text", deep}})["skip"], Json::array({0}));
 
     Json setup = sampleSetup();
     setup["s31"][0]["cap"] = "fifteen";
@@ -466,6 +472,11 @@ TEST(OrbLoad, DamagedLogItemsAndRegisterFiguresAreLeftOutAndCounted) {
               "“Sludge Tank (P)”: capacity, Sludge tank “FO Purifier Sludge Tank”: present "
               "quantity, Fuel oil tanks (the whole list). Nothing is written over what is stored "
               "until you save, delete or clear.");
+    // The log's text read on its own first: one notice for both.
+    Json logNotes = call("orbLoad", {{"text", "[1, 2]"}})["notes"];
+    std::string both = call("orbLoad", {{"setup", setup}, {"notes", logNotes}})["notice"];
+    EXPECT_EQ(both.rfind("2 saved entries of the oil record book could not be read", 0), 0u);
+    EXPECT_NE(both.find("left out: Sludge tank “Sludge Tank (P)”: capacity"), std::string::npos);
     EXPECT_EQ(call("orbLoad", {{"setup", Json::array({1})}})["register"]["setup"]["rank"],
               "2nd Engineer");
 }
@@ -502,6 +513,9 @@ TEST(OrbSampleClear, DialogTextLogWithoutSampleEntriesAndTheRegisterBefore) {
     EXPECT_EQ(r["log"], Json::array());  // the own entry shares its id with a sample entry
     EXPECT_EQ(r["setup"], "{\"ship\":\"MV OWN\"}");
     EXPECT_EQ(call("orbSampleClear", {{"stored", sampleText}})["setup"], nullptr);
+    // A stored log that is not a list is not written over.
+    EXPECT_FALSE(
+        call("orbSampleClear", {{"stored", sampleText}, {"log", {{"x", 1}}}}).contains("log"));
 
     // The user's own register with one entry saved from the sample: only that entry goes.
     Json mine = Json::array({own,
