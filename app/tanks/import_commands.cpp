@@ -8,6 +8,7 @@
 #include "core/registry.hpp"
 #include "core/text.hpp"
 #include "tanks/document_json.hpp"
+#include "tanks/ocr_page.hpp"
 #include "tanks/recognise.hpp"
 #include "tanks/tank_json.hpp"
 
@@ -210,7 +211,49 @@ Json cmdRecord(const Json& a) {
     return Json{{"ok", true}, {"record", rec}};
 }
 
+doc::OcrWord wordOf(const Json& w) {
+    doc::OcrWord o;
+    if (!w.is_object()) return o;
+    o.text = textOf(w, "text");
+    auto num = [&](const char* k) { return args::num(w, k).value_or(0); };
+    o.x0 = num("x0"), o.y0 = num("y0"), o.x1 = num("x1"), o.y1 = num("y1"), o.conf = num("conf");
+    return o;
+}
+
+// The two recognition passes of one image → the page's lines, and the figures of the retries.
+Json cmdOcrPage(const Json& a) {
+    std::vector<doc::OcrLine> first;
+    for (const auto& l : listArg(a, "first", "first must be the list of recognised lines")) {
+        doc::OcrLine line;
+        if (l.is_array())
+            for (const auto& w : l) line.push_back(wordOf(w));
+        first.push_back(line);
+    }
+    std::vector<doc::OcrWord> second;
+    for (const auto& w : listArg(a, "second", "second must be the list of recognised words"))
+        second.push_back(wordOf(w));
+    double width = args::num(a, "width").value_or(1);
+    doc::Page page = doc::mergeOcrPasses(first, second, width);
+    auto f = doc::ocrFigures(page, args::flag(a, "forLab"));
+    Json lines = Json::array();
+    for (const auto& l : page.lines) {
+        Json toks = Json::array();
+        for (const auto& t : l.toks)
+            toks.push_back({{"s", t.s},
+                            {"x", t.x},
+                            {"e", t.e ? Json(*t.e) : Json(nullptr)},
+                            {"conf", t.conf}});
+        lines.push_back({{"text", l.text}, {"toks", toks}});
+    }
+    return Json{{"ok", true},
+                {"page", {{"ocr", true}, {"lines", lines}}},
+                {"numberLines", f.numberLines},
+                {"tableWords", f.tableWords},
+                {"q", f.quality}};
+}
+
 ZF_COMMAND("tankImportRead", cmdRead);
+ZF_COMMAND("tankOcrPage", cmdOcrPage);
 ZF_COMMAND("tankImportQuality", cmdQuality);
 ZF_COMMAND("tankImportPanel", cmdPanel);
 ZF_COMMAND("tankImportRecord", cmdRecord);

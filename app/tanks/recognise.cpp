@@ -22,8 +22,22 @@ std::string upper(std::string s) {
     return s;
 }
 
+// A pattern compiled once: building a regular expression costs far more than using it.
+const std::regex& rx(const std::string& pattern, bool icase = false) {
+    static std::map<std::pair<std::string, bool>, std::regex> cache;
+    auto key = std::make_pair(pattern, icase);
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it =
+            cache
+                .emplace(key, std::regex(pattern, icase ? std::regex::ECMAScript | std::regex::icase
+                                                        : std::regex::ECMAScript))
+                .first;
+    return it->second;
+}
+
 bool has(const std::string& text, const char* pattern) {
-    return std::regex_search(text, std::regex(pattern, std::regex::icase));
+    return std::regex_search(text, rx(pattern, true));
 }
 
 double median(std::vector<double> v) {
@@ -179,10 +193,10 @@ std::string cleanName(std::string s) {
         if (c == '[' || c == '{') c = '(';
         if (c == ']' || c == '}') c = ')';
     }
-    s = std::regex_replace(s, std::regex("O0|0O"), "O");
-    s = std::regex_replace(s, std::regex("\\((?:8S|S8|5S|S5|8|5|\\$)\\)"), "(S)");
-    s = std::regex_replace(s, std::regex("\\((?:F|R)\\)"), "(P)");
-    s = std::regex_replace(s, std::regex("([A-Za-z.() ])0(?=[A-Za-z.() ])"), "$1O");
+    s = std::regex_replace(s, rx("O0|0O"), "O");
+    s = std::regex_replace(s, rx("\\((?:8S|S8|5S|S5|8|5|\\$)\\)"), "(S)");
+    s = std::regex_replace(s, rx("\\((?:F|R)\\)"), "(P)");
+    s = std::regex_replace(s, rx("([A-Za-z.() ])0(?=[A-Za-z.() ])"), "$1O");
     s = collapseBlanks(s);
     std::smatch m;
     static const std::regex cut1("\\b(?:REF|REFERENCE|TRIM|UNIT|CAPACITY|HEIGHT|VOLUME)\\b",
@@ -688,7 +702,7 @@ CorrPage readCorrectionPage(const Page& p, const std::string& text, bool list) {
     bool volumeWords = lower.find("m3") != std::string::npos ||
                        lower.find("m\xC2\xB3") != std::string::npos ||
                        lower.find("volume") != std::string::npos;
-    std::string withoutTable = std::regex_replace(lower, std::regex("sounding table"), "");
+    std::string withoutTable = std::regex_replace(lower, rx("sounding table"), "");
     cp.volume = volumeWords && withoutTable.find("sounding") == std::string::npos;
     return cp;
 }
@@ -773,14 +787,14 @@ void mergeCorr(std::optional<CorrCand>& into, const CorrPage& cp) {
 
 std::string trimConvention(const Page& p, const std::string& text,
                            const std::optional<size_t>& headerLine, const std::vector<Num>& trims) {
-    std::string t = upper(collapseBlanks(std::regex_replace(text, std::regex("\\s+"), " ")));
+    std::string t = upper(collapseBlanks(std::regex_replace(text, rx("\\s+"), " ")));
     for (const auto& [sign, result] : {std::pair<std::string, const char*>{"\\+", "pos"},
                                        {"(?:-|\xE2\x88\x92|\xE2\x80\x93)", "neg"}}) {
         std::string a = sign + " ?[):=]? ?(?:BY THE STERN|BY STERN|STERN|AFT)\\b";
         std::string b = "\\b(?:STERN|AFT) ?[:=(]? ?" + sign;
         std::string c = "BY STERN ?\\(? ?" + sign;
         for (const auto& re : {a, b, c})
-            if (std::regex_search(t, std::regex(re))) return result;
+            if (std::regex_search(t, rx(re))) return result;
     }
     if (!headerLine) return "";
     bool pos = false, neg = false;
@@ -1224,8 +1238,8 @@ std::string nameKey(const std::string& name) {
         if (c == '[' || c == '{') c = '(';
         if (c == ']' || c == '}') c = ')';
     }
-    s = std::regex_replace(s, std::regex("O+"), "O");
-    s = std::regex_replace(s, std::regex("\\((?:8S|S8|5S|S5|8|5|\\$)\\)"), "(S)");
+    s = std::regex_replace(s, rx("O+"), "O");
+    s = std::regex_replace(s, rx("\\((?:8S|S8|5S|S5|8|5|\\$)\\)"), "(S)");
     for (auto& c : s)
         if (c == 'I' || c == 'L' || c == '|') c = '1';
     std::string out;
@@ -1238,7 +1252,7 @@ Contents contentsFromName(const std::string& name) {
     std::string u = upper(name);
     // Whole words as well as the dotted forms: "No.1 FO TK" is a fuel oil tank.
     auto word = [&](const char* w) {
-        return std::regex_search(u, std::regex(std::string("(^|[^A-Z])") + w + "($|[^A-Z])"));
+        return std::regex_search(u, rx(std::string("(^|[^A-Z])") + w + "($|[^A-Z])"));
     };
     if (u.find("D.O.") != std::string::npos || u.find("DIESEL") != std::string::npos ||
         u.find("GAS OIL") != std::string::npos || u.find("MGO") != std::string::npos ||
@@ -1394,7 +1408,7 @@ double tableQuality(const doc::Page& page) {
     for (const auto& l : page.lines) {
         if (mentionsWord(l.text, "NAME|SOUNDING|ULLAGE|TRIM|HEEL|CAPACITY|VOLUME|TANK|TK")) q += 8;
         for (const auto& t : l.toks)
-            if (std::regex_match(doc::normaliseOcrWord(t.s), std::regex("^[+\\-]?\\d*\\.\\d+$")))
+            if (std::regex_match(doc::normaliseOcrWord(t.s), rx("^[+\\-]?\\d*\\.\\d+$")))
                 q += t.conf >= 80 ? 1 : 0.5;
     }
     return q / 100;

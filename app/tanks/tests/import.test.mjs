@@ -32,11 +32,12 @@ function sameTable(got, want, label) {
   want.rows.forEach((row, i) => assert.deepEqual(got.rows[i], row, `${label} row ${i} (${row[0]} cm)`));
 }
 
-test("text booklets in five layouts: every cell as printed, no marks, names, contents and references", async () => {
+test("text booklets in five layouts, a workbook and a CSV: every cell as printed, no marks, names, contents and references", async () => {
   const { context, page, errors, requests } = await openApp(browser, { hash: "tanks" });
-  for (const name of ["booklet-trim", "booklet-double", "booklet-ullage", "booklet-metres", "booklet-pairs"]) {
-    const text = await importFile(page, path.join(FIX, name + ".pdf"));
-    assert.match(text, new RegExp("^1 tank found in " + name + "\\.pdf\\."), name);
+  for (const file of ["booklet-trim.pdf", "booklet-double.pdf", "booklet-ullage.pdf", "booklet-metres.pdf", "booklet-pairs.pdf", "booklet-book.xlsx", "booklet-table.csv"]) {
+    const name = file.replace(/\.\w+$/, "");
+    const text = await importFile(page, path.join(FIX, file));
+    assert.ok(text.startsWith("1 tank found in " + file + "."), text);
     assert.match(text, /Read OK/, name);
     const [want] = truth(name).tanks;
     const [got] = (await state(page)).tanks;

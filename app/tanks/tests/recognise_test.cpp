@@ -9,6 +9,7 @@
 
 #include "core/registry.hpp"
 #include "tanks/document.hpp"
+#include "tanks/ocr_page.hpp"
 #include "tanks/sample.hpp"
 
 namespace {
@@ -149,6 +150,41 @@ TEST(ImportRecognise, UllageWithoutReferenceAndNothingFound) {
     auto answer =
         zf::Registry::instance().call("tankImportPanel", zf::Json{{"tanks", zf::Json::array()}});
     EXPECT_EQ(answer["html"].get<std::string>().find("No tank table was found"), 19u);
+}
+
+}  // namespace
+
+namespace {
+
+using zf::doc::OcrWord;
+
+// Two recognition passes merged: a number the cross-check reads the same keeps its confidence,
+// one it reads otherwise is capped at 40, one it does not find at 79; a column of line numbers
+// in the margin is stripped.
+TEST(ImportOcr, PassesCrossCheckedAndMarginStripped) {
+    auto w = [](const char* t, double x0, double y, double conf) {
+        return OcrWord{t, x0, y, x0 + 60, y + 20, conf};
+    };
+    std::vector<zf::doc::OcrLine> first;
+    std::vector<OcrWord> second;
+    for (int i = 0; i < 6; ++i) {
+        double y = 100 + 40 * i;
+        first.push_back({w(std::to_string(i + 1).c_str(), 100, y, 90), w("TANK", 300, y, 95),
+                         w("8O0", 500, y, 96), w("519.12", 700, y, 93), w("514.4l", 900, y, 91)});
+        second.push_back(w("800", 502, y, 90));
+        second.push_back(w("519.72", 698, y, 90));
+    }
+    auto page = zf::doc::mergeOcrPasses(first, second, 2500);
+    ASSERT_EQ(page.lines.size(), 6u);
+    const auto& toks = page.lines[0].toks;
+    ASSERT_EQ(toks.size(), 4u);  // the line number in the margin is gone
+    EXPECT_EQ(toks[0].s, "TANK");
+    EXPECT_EQ(toks[1].s, "800");
+    EXPECT_EQ(toks[1].conf, 96);
+    EXPECT_EQ(toks[2].conf, 40);
+    EXPECT_EQ(toks[3].s, "514.41");
+    EXPECT_EQ(toks[3].conf, 79);
+    EXPECT_EQ(page.lines[0].text, "TANK   800   519.12   514.41");
 }
 
 }  // namespace

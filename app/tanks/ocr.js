@@ -1,0 +1,285 @@
+// Text recognition of scanned pages and photos for the document reader: the picture is turned
+// upright, deskewed, scaled, greyed, thresholded and contrast-stretched, recognised in two passes
+// (the second a plain black-and-white copy, to cross-check every number), and retried with other
+// settings when the page reads poorly. The recognition runs in one worker made in memory from the
+// page's packed blocks; the core merges the passes into lines and rates the result.
+(function () {
+  "use strict";
+  var START_LIMIT_MS = 60000;
+  var worker = null, starting = null;
+  var onProgress = null;   // the progress callback of the recognition in course
+
+  function lib() { return window.zfImportLib; }
+  function own(text) { var e = new Error(text); e.zfOwn = true; return e; }
+
+  // The worker: created on first use and kept; a failed start is forgotten so the next use tries
+  // again. A start that neither succeeds nor fails ends after the time limit with a message.
+  function startWorker() {
+    if (worker) return Promise.resolve(worker);
+    if (starting) return starting;
+    var settled = false, url = null;
+    starting = new Promise(function (resolve, reject) {
+      var timer = setTimeout(function () {
+        if (settled) return;
+        settled = true;
+        reject(own("The text recognition did not start on this device. Close other programs and try again, or use a PDF with a text layer, a workbook or a CSV."));
+      }, START_LIMIT_MS);
+      var fail = function () {
+        if (settled) return;
+        settled = true;
+        clearTimeout(timer);
+        reject(own("The text recognition could not be started on this device. Try again, or use a PDF with a text layer, a workbook or a CSV."));
+      };
+      try {
+        lib().load("tess");
+        url = URL.createObjectURL(new Blob([dataAnswer(), lib().text("core") + "\n;\n" + lib().text("tessw")], { type: "application/javascript" }));
+        window.Tesseract.createWorker("eng", 1, {
+          workerPath: url, corePath: "zf-inline.js", langPath: "zf-inline", workerBlobURL: false, cacheMethod: "none", gzip: true,
+          logger: function (m) { if (onProgress && m && m.status === "recognizing text") onProgress(m.progress || 0); },
+          errorHandler: function () {}
+        }).then(function (w) {
+          return w.setParameters({ tessedit_pageseg_mode: "6", preserve_interword_spaces: "1" }).then(function () { return w; });
+        }).then(function (w) {
+          if (settled) { w.terminate(); return; }
+          settled = true;
+          clearTimeout(timer);
+          resolve(w);
+        }, fail);
+      } catch (e) {
+        settled = true;
+        clearTimeout(timer);
+        reject(e && e.zfOwn ? e : own("The text recognition could not be started on this device. Try again, or use a PDF with a text layer, a workbook or a CSV."));
+      }
+    }).then(function (w) { worker = w; starting = null; return w; }, function (e) { starting = null; if (url) URL.revokeObjectURL(url); throw e; });
+    return starting;
+  }
+
+  // The start of the worker's script: its requests answered in memory — the trained data from
+  // the packed block, every other request refused — so that the worker reaches nothing outside.
+  function dataAnswer() {
+    var el = document.getElementById("zflib-eng");
+    if (!el) throw own("Import pack missing (eng).");
+    return "self.__zfEng=" + JSON.stringify(el.textContent.replace(/\s+/g, "")) + ";\n" +
+      "self.fetch=function(url){if(String(url).indexOf('eng.traineddata')<0)return Promise.reject(new Error('no request: '+url));" +
+      "var b=atob(self.__zfEng),a=new Uint8Array(b.length);for(var i=0;i<b.length;i++)a[i]=b.charCodeAt(i);" +
+      "return Promise.resolve(new Response(a,{status:200}));};\n";
+  }
+
+  // ---- Canvases
+  function canvas(w, h) { var c = document.createElement("canvas"); c.width = Math.max(1, Math.round(w)); c.height = Math.max(1, Math.round(h)); return c; }
+  function ctx(c) { return c.getContext("2d", { willReadFrequently: true }); }
+  function scaled(src, f) {
+    var c = canvas(src.width * f, src.height * f), g = ctx(c);
+    g.imageSmoothingEnabled = true; g.imageSmoothingQuality = "high";
+    g.drawImage(src, 0, 0, c.width, c.height);
+    return c;
+  }
+  // Turned by `deg` about the centre on a white canvas big enough for the turned image.
+  function turned(src, deg) {
+    var a = deg * Math.PI / 180, cos = Math.abs(Math.cos(a)), sin = Math.abs(Math.sin(a));
+    var quarter = Math.abs(deg % 180) === 90;
+    var w = quarter ? src.height : src.width * cos + src.height * sin, h = quarter ? src.width : src.width * sin + src.height * cos;
+    if (Math.abs(deg) < 10) { w = src.width; h = src.height; }
+    var c = canvas(w, h), g = ctx(c);
+    g.fillStyle = "#fff"; g.fillRect(0, 0, c.width, c.height);
+    g.translate(c.width / 2, c.height / 2); g.rotate(a);
+    g.drawImage(src, -src.width / 2, -src.height / 2);
+    return c;
+  }
+  function pixels(c) { return ctx(c).getImageData(0, 0, c.width, c.height); }
+
+  // Sideways: ink counted per row and per column; text lines make the row profile rough.
+  function sideways(src) {
+    var f = Math.min(1, 700 / Math.max(src.width, src.height)), c = scaled(src, f), d = pixels(c).data;
+    var w = c.width, h = c.height, sum = 0, n = w * h;
+    for (var i = 0; i < n; i++) sum += d[4 * i];
+    var cut = 0.72 * sum / n, rows = new Float64Array(h), cols = new Float64Array(w);
+    for (var y = 0; y < h; y++) for (var x = 0; x < w; x++) if (d[4 * (y * w + x)] < cut) { rows[y]++; cols[x]++; }
+    var rough = function (p) {
+      var s = 0, t = 0;
+      for (var k = 0; k < p.length; k++) { t += p[k]; if (k) s += (p[k] - p[k - 1]) * (p[k] - p[k - 1]); }
+      return t ? s / t : 0;
+    };
+    return rough(cols) > 1.8 * rough(rows);
+  }
+
+  // Deskew: the angle whose projection of the ink makes the sharpest line profile.
+  function skewAngle(src) {
+    var f = Math.min(1, 900 / src.width), c = scaled(src, f), d = pixels(c).data;
+    var w = c.width, h = c.height, n = w * h, grey = new Float32Array(n), sum = 0;
+    for (var i = 0; i < n; i++) { grey[i] = 0.3 * d[4 * i] + 0.59 * d[4 * i + 1] + 0.11 * d[4 * i + 2]; sum += grey[i]; }
+    var cut = 0.72 * sum / n, xs = [], ys = [];
+    for (var y = 0; y < h; y++) for (var x = 0; x < w; x++) if (grey[y * w + x] < cut) { xs.push(x - w / 2); ys.push(y); }
+    if (xs.length < 200) return 0;
+    var bins = new Float64Array(2 * h + 2), half = Math.round(h / 2);
+    var score = function (deg) {
+      var a = deg * Math.PI / 180, ca = Math.cos(a), sa = Math.sin(a);
+      bins.fill(0);
+      for (var k = 0; k < xs.length; k++) {
+        var b = Math.round(ys[k] * ca - xs[k] * sa) + half;
+        if (b >= 0 && b < bins.length) bins[b]++;
+      }
+      var s = 0;
+      for (var j = 1; j < bins.length; j++) s += (bins[j] - bins[j - 1]) * (bins[j] - bins[j - 1]);
+      return s;
+    };
+    var best = 0, bestScore = -1;
+    for (var s = -12; s <= 12; s++) { var v = score(s / 2); if (v > bestScore) { bestScore = v; best = s / 2; } }
+    var centre = best;
+    for (var t = -5; t <= 5; t++) { var ang = Math.round((centre + t / 10) * 10) / 10, q = score(ang); if (q > bestScore) { bestScore = q; best = ang; } }
+    return Math.abs(best) < 0.15 ? 0 : best;
+  }
+
+  function otsu(hist, total) {
+    var sumAll = 0;
+    for (var i = 0; i < 256; i++) sumAll += i * hist[i];
+    var wB = 0, sumB = 0, best = -1, at = 128;
+    for (var t = 0; t < 256; t++) {
+      wB += hist[t];
+      if (!wB) continue;
+      var wF = total - wB;
+      if (!wF) break;
+      sumB += t * hist[t];
+      var mB = sumB / wB, mF = (sumAll - sumB) / wF, v = wB * wF * (mB - mF) * (mB - mF);
+      if (v > best) { best = v; at = t; }
+    }
+    return at;
+  }
+
+  // Grey values of a canvas (and its histogram).
+  function greyOf(c) {
+    var d = pixels(c).data, n = c.width * c.height, g = new Uint8ClampedArray(n), hist = new Float64Array(256);
+    for (var i = 0; i < n; i++) { var v = Math.floor(0.3 * d[4 * i] + 0.59 * d[4 * i + 1] + 0.11 * d[4 * i + 2]); g[i] = v; hist[v]++; }
+    return { w: c.width, h: c.height, g: g, hist: hist };
+  }
+  function toCanvas(grey, fn) {
+    var c = canvas(grey.w, grey.h), g = ctx(c), img = g.createImageData(grey.w, grey.h), d = img.data;
+    for (var i = 0; i < grey.g.length; i++) { var v = fn ? fn(grey.g[i]) : grey.g[i]; d[4 * i] = d[4 * i + 1] = d[4 * i + 2] = v; d[4 * i + 3] = 255; }
+    g.putImageData(img, 0, 0);
+    return c;
+  }
+  // Background flattening: the page's light level, from the brightest of a coarse grid, divided out.
+  function flatten(grey) {
+    var sw = Math.max(8, Math.round(grey.w / 28)), sh = Math.max(8, Math.round(grey.h / 28));
+    var small = scaled(toCanvas(grey), sw / grey.w), sd = greyOf(small), mx = new Uint8ClampedArray(sd.g.length);
+    for (var y = 0; y < sd.h; y++) for (var x = 0; x < sd.w; x++) {
+      var m = 0;
+      for (var dy = -1; dy <= 1; dy++) for (var dx = -1; dx <= 1; dx++) {
+        var yy = y + dy, xx = x + dx;
+        if (yy >= 0 && yy < sd.h && xx >= 0 && xx < sd.w) m = Math.max(m, sd.g[yy * sd.w + xx]);
+      }
+      mx[y * sd.w + x] = m;
+    }
+    var bg = greyOf(scaled(toCanvas({ w: sd.w, h: sd.h, g: mx }), grey.w / sd.w));
+    var hi = 0, lo = 255;
+    for (var k = 0; k < mx.length; k++) { hi = Math.max(hi, mx[k]); lo = Math.min(lo, mx[k]); }
+    if (hi - lo < 25) return grey;
+    var out = new Uint8ClampedArray(grey.g.length), hist = new Float64Array(256);
+    for (var i = 0; i < out.length; i++) {
+      var b = bg.g[Math.min(bg.g.length - 1, i)];
+      out[i] = Math.min(255, Math.floor(235 * grey.g[i] / Math.max(30, b)));
+      hist[out[i]]++;
+    }
+    return { w: grey.w, h: grey.h, g: out, hist: hist };
+  }
+
+  function lineWords(data) {
+    if (data.lines && data.lines.length) return data.lines.map(function (l) { return l.words || []; });
+    var lines = [];
+    (data.blocks || []).forEach(function (b) { (b.paragraphs || []).forEach(function (p) { (p.lines || []).forEach(function (l) { lines.push(l.words || []); }); }); });
+    return lines;
+  }
+  function allWords(data) {
+    if (data.words && data.words.length) return data.words;
+    return [].concat.apply([], lineWords(data));
+  }
+  function wordOf(w, f) { return { text: w.text, x0: w.bbox.x0 / f, y0: w.bbox.y0 / f, x1: w.bbox.x1 / f, y1: w.bbox.y1 / f, conf: w.confidence }; }
+
+  function recognise(w, c, progress) {
+    onProgress = progress;
+    return w.recognize(c, {}, { text: false, blocks: true, hocr: false, tsv: false }).then(function (r) { onProgress = null; return r.data; }, function (e) { onProgress = null; throw e; });
+  }
+
+  // Best orientation: the middle of the page read at each turn; a turn with clearly more
+  // confident numbers than the best before it wins.
+  function bestTurn(w, src, turns) {
+    var crop = canvas(src.width * 0.6, src.height * 0.5);
+    ctx(crop).drawImage(src, src.width * 0.2, src.height * 0.25, crop.width, crop.height, 0, 0, crop.width, crop.height);
+    if (crop.width > 1400) crop = scaled(crop, 1400 / crop.width);
+    turns = turns || [0, 90, 180, 270];
+    var best = -1, at = 0;
+    var step = function (i) {
+      if (i === turns.length) return Promise.resolve(at);
+      return recognise(w, turns[i] ? turned(crop, turns[i]) : crop, null).then(function (d) {
+        var n = allWords(d).filter(function (x) { return /\d/.test(x.text) && x.confidence >= 80; }).length;
+        if (n > 1.3 * best + 2) { best = n; at = turns[i]; }
+        return step(i + 1);
+      });
+    };
+    return step(0);
+  }
+
+  // Upright or turned by 90°: the ink profiles decide for a page of text, but the columns of a
+  // table make an upright table look sideways, so a page they call sideways is read both ways
+  // on its middle first.
+  function orientation(w, src) {
+    if (!sideways(src)) return Promise.resolve(src);
+    return bestTurn(w, src, [0, 90]).then(function (turn) { return turn ? turned(src, 90) : src; });
+  }
+
+  // One pass pair on one image: {page, q, numberLines, tableWords, source (the turned image)}.
+  // opts: flatten, turn (a fixed rotation; none: the sideways test decides), forLab.
+  function readOnce(w, src, progress, opts) {
+    if (opts.turn == null) return orientation(w, src).then(function (upright) { return readTurned(w, upright, progress, opts); });
+    return readTurned(w, opts.turn ? turned(src, opts.turn) : src, progress, opts);
+  }
+  function readTurned(w, source, progress, opts) {
+    var work = source, angle = skewAngle(work);
+    if (angle) work = turned(work, -angle);
+    if (work.width < 2300) work = scaled(work, 2500 / work.width);
+    else if (work.width > 4200) work = scaled(work, 4000 / work.width);
+    var grey = greyOf(work);
+    if (opts.flatten) grey = flatten(grey);
+    var kept = grey;
+    var t = otsu(grey.hist, grey.g.length), lo = Math.max(0, t - 90), hi = Math.min(255, t + 60);
+    var stretched = toCanvas(grey, function (v) { return Math.max(0, Math.min(255, 255 * (v - lo) / Math.max(1, hi - lo))); });
+    var first;
+    return recognise(w, stretched, function (p) { progress(0.5 * p); }).then(function (d) {
+      first = lineWords(d).map(function (l) { return l.map(function (x) { return wordOf(x, 1); }); });
+      progress(0.5);
+      var small = scaled(toCanvas(kept, function (v) { return v > t ? 255 : 0; }), 0.8);
+      return recognise(w, small, function (p) { progress(0.5 + 0.45 * p); });
+    }).then(function (d2) {
+      var second = allWords(d2).map(function (x) { return wordOf(x, 0.8); });
+      var r = zfCore.call("tankOcrPage", { first: first, second: second, width: work.width, forLab: !!opts.forLab });
+      if (!r.ok) throw own(r.message);
+      return { page: r.page, q: r.q, numberLines: r.numberLines, tableWords: r.tableWords, source: source };
+    });
+  }
+
+  // One image to one page, retried with another turn or with the background flattened while it
+  // reads poorly. opts: forLab (rate by confident numbers instead of the tank table measure).
+  function readImage(src, progress, opts) {
+    opts = opts || {};
+    var report = progress || function () {};
+    return startWorker().then(function (w) {
+      return readOnce(w, src, report, { forLab: opts.forLab }).then(function (res) {
+        if (res.numberLines >= 6 && res.tableWords && res.q >= 40) { report(1); return res.page; }
+        return bestTurn(w, res.source).then(function (turn) {
+          var tries = turn ? [{ flatten: false, turn: turn }, { flatten: true, turn: turn }] : [{ flatten: true, turn: 0 }];
+          var best = res;
+          var next = function (i) {
+            if (i >= tries.length || best.q >= 40) return Promise.resolve(best);
+            report(0.95);
+            return readOnce(w, res.source, function () {}, { flatten: tries[i].flatten, turn: tries[i].turn, forLab: opts.forLab })
+              .then(function (r) { if (r.q > best.q) best = r; return next(i + 1); });
+          };
+          return next(0);
+        }).then(function (b) { report(1); return b.page; });
+      });
+    });
+  }
+
+  window.zfOcr = { readImage: readImage };
+  Object.assign(window, { zfTankDbg: { sideways: sideways, skewAngle: skewAngle } });
+})();
