@@ -327,11 +327,15 @@
       var rep = ev.target.closest("[data-rep]"), del = ev.target.closest("[data-del]");
       if (rep) showReport(state.snaps[Number(rep.getAttribute("data-rep"))]);
       if (del) {
-        var at = Number(del.getAttribute("data-del")), s = state.snaps[at];
+        var at = Number(del.getAttribute("data-del")), chosen = JSON.stringify(state.snaps[at]);
         zfConfirm({ title: "Delete saved sounding?", text: savedItems[at] ? savedItems[at].deleteText : "", ok: "Delete", danger: true }).then(function (yes) {
           if (!yes) return;
-          var before = state.snaps;
-          state.snaps = state.snaps.filter(function (x) { return x !== s; });
+          // The list may have been read again meanwhile (another window saved): the sounding is
+          // found by what it holds, and one that is gone is reported, not taken for deleted.
+          var before = state.snaps, found = -1;
+          for (var i = 0; i < before.length && found < 0; i++) if (JSON.stringify(before[i]) === chosen) found = i;
+          if (found < 0) { drawSaved(); zfAlert("This sounding is no longer in the list: another window changed or deleted it. Nothing was deleted."); return; }
+          state.snaps = before.slice(0, found).concat(before.slice(found + 1));
           if (!persist(true)) { state.snaps = before; return; }
           drawSaved();
         });

@@ -130,6 +130,34 @@ test("two windows: a stale state in one never replaces the other's sounding; a C
   await context.close();
 });
 
+test("two windows: a sounding deleted after the other window saved is the one chosen; one already gone is reported", async () => {
+  const { context, page: a } = await openApp(browser, { hash: "tanks" });
+  await a.click("#tanks .sample-btn");
+  await a.selectOption("#tsKind", "before");
+  await a.click("#tsSave");
+  await a.click("#cfOk");
+  const { page: b } = await secondWindow(context, "tanks");
+  const kinds = async (p) => (await stored(p, "zefra_engine_tanks_v1")).snaps.map((x) => x.kind);
+  // A asks to delete its "before" sounding; while the question is open B saves another one, and A
+  // reads the list again.
+  await a.click('#tsSaved [data-del="0"]');
+  await b.selectOption("#tsKind", "after");
+  await b.click("#tsSave");
+  await b.click("#cfOk");
+  await a.waitForFunction(() => zfTankSnaps().length === 2);
+  await a.click("#cfOk");
+  assert.deepEqual(await kinds(a), ["after"], "the chosen sounding deleted, the other window's kept");
+  // A asks again, for the one left; B deletes it first.
+  await a.click('#tsSaved [data-del="0"]');
+  await b.click('#tsSaved [data-del="0"]');
+  await b.click("#cfOk");
+  await a.waitForFunction(() => zfTankSnaps().length === 0);
+  await a.click("#cfOk");
+  assert.equal((await readAlert(a)).text, "This sounding is no longer in the list: another window changed or deleted it. Nothing was deleted.");
+  assert.deepEqual(await kinds(a), []);
+  await context.close();
+});
+
 test("a restore in one window is not undone by a save in the other", async () => {
   const old = [{ id: "fold", g: "RMG380", v: { dens: "990" }, m: {} }];
   const { context, page: a } = await openApp(browser, { hash: "settings", storage: { zefra_engine_fuelan_v1: JSON.stringify(old) } });
