@@ -90,11 +90,18 @@
       return typeof f === "function" ? f : null;
     }
 
+    // A block of numbers the core keeps, as a Float64Array over its memory (read it before the
+    // next core call: the memory may grow and move).
+    function f64(ptr, n) {
+      return mod && ptr ? new Float64Array(mod.HEAPF64.buffer, ptr, n) : new Float64Array(0);
+    }
+
     return {
       call: call,
       callText: callText,
       fmt: fmt,
       fn: fn,
+      f64: f64,
       read: read,
       ready: !!mod,
       error: loadError,

@@ -2,8 +2,10 @@
 // state), the direct exports the console's frame loop uses, and what the module keeps.
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "core/args.hpp"
+#include "core/format.hpp"
 #include "core/registry.hpp"
 #include "shell/store.hpp"
 #include "sim/sim.hpp"
@@ -293,12 +295,78 @@ Json simProfiles(const Json&) {
     return {{"ok", true}, {"profiles", list}, {"faults", faults}};
 }
 
+// The texts of the simulator page's panel: state chip, bus lines, the handle and the order, the
+// buttons that are on, and what the plant said since the page last asked.
+std::string clockText(double t) {
+    long s = static_cast<long>(std::floor(t + 1e-9));
+    long h = s / 3600, m = (s / 60) % 60, x = s % 60;
+    char buf[32];
+    if (h > 0)
+        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", h, m, x);
+    else
+        std::snprintf(buf, sizeof buf, "%ld:%02ld", m, x);
+    return buf;
+}
+
+Json simPanel(const Json& args) {
+    const Simulator& s = plant();
+    const Engine& e = s.engine();
+    const Aux& a = s.aux();
+    const Elec& el = s.elec();
+    Json out = {{"ok", true}};
+    std::string st = s.statusText();
+    out["status"] = st;
+    out["statusKind"] = s.safety().shd || s.safety().esd ? "safety"
+                        : e.phase == Phase::Run          ? "run"
+                        : e.phase == Phase::Stop         ? "stop"
+                                                         : "trans";
+    out["dir"] = s.turning() ? (e.n * e.dir >= 0 ? (e.dir > 0 ? "rpm AHEAD" : "rpm ASTERN")
+                                                 : (e.n > 0 ? "rpm AHEAD" : "rpm ASTERN"))
+                             : "rpm";
+    out["rpmDigits"] = s.prof().id == ProfileId::Ms4 ? 0 : 1;
+    out["clock"] = clockText(s.t());
+    out["profile"] = s.prof().description;
+    out["tel"] = e.cmd;
+    out["ctrl"] = ctrlName(e.ctrl);
+    out["telLine"] = "Handle " + telegraphLabel(e.cmd) + " · Bridge order " +
+                     (e.order ? telegraphLabel(*e.order) : std::string("—"));
+    out["block"] = e.block;
+    if (el.bus) {
+        double cap = 900.0 * el.onBus();
+        out["msb"] = "MSB 440 V " + fmt::toFixed(el.hz, 1) + " Hz · " + fmt::toFixed(el.elLoad, 0) +
+                     " / " + fmt::toFixed(cap, 0) + " kW (" +
+                     fmt::toFixed(cap > 0 ? 100 * el.elLoad / cap : 0, 0) + " %)";
+    } else {
+        out["msb"] = "BLACKOUT — no power";
+    }
+    out["esb"] = el.esbLive() ? std::string("ESB live · ") +
+                                    (el.edg.on && el.edg.run
+                                         ? "EDG " + fmt::toFixed(el.edg.kw, 0) + " / 250 kW"
+                                         : std::string("fed from MSB"))
+                              : std::string("ESB DEAD — emergency lighting on battery");
+    out["on"] = {{"tg", e.tg},
+                 {"cocks", e.cocks},
+                 {"blow", e.phase == Phase::Blow},
+                 {"jwp", a.jwp},
+                 {"lo", a.lo.run[0]},
+                 {"fo", a.fo.run[0]},
+                 {"cyl", e.cyl},
+                 {"airvalves", a.msv && (a.rin[0] || a.rin[1])},
+                 {"blw", e.blwAuto},
+                 {"dg", el.dg[1].run}};
+    auto since = args::num(args, "since");
+    out["events"] = eventsSince(s, since ? static_cast<std::uint64_t>(std::max(0.0, *since)) : 0);
+    out["eventRevision"] = s.eventRevision();
+    return out;
+}
+
 ZF_COMMAND("simReset", simReset);
 ZF_COMMAND("simStep", simStep);
 ZF_COMMAND("simAct", simAct);
 ZF_COMMAND("simState", simState);
 ZF_COMMAND("simView", simView);
 ZF_COMMAND("simProfiles", simProfiles);
+ZF_COMMAND("simPanel", simPanel);
 
 }  // namespace
 }  // namespace zf::sim
