@@ -138,9 +138,11 @@ void Simulator::clearEvents() {
 // ---------------------------------------------------------------------------------------------
 // Reset
 
-Simulator::Simulator() : prof_(&kProfiles[0]) {
+Simulator::Simulator() : Simulator(Mode::Sea) {}
+
+Simulator::Simulator(Mode m) : prof_(&kProfiles[0]) {
     el_.rst.reserve(8);
-    reset(Mode::Sea);
+    reset(m);
 }
 
 Reply Simulator::setProfile(std::string_view key) {

@@ -418,7 +418,8 @@ struct ViewLayout {
 
 class Simulator {
   public:
-    Simulator();
+    Simulator();                 // reset to "sea", as the page opens
+    explicit Simulator(Mode m);  // reset to that state
 
     // ---- lifecycle
     void reset(Mode mode, const ResetOptions& opt = {});

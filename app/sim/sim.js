@@ -7,9 +7,12 @@
   if (!page || !zfCore.ready) return;
 
   var stepFn = zfCore.fn("zf_sim_step"), viewFn = zfCore.fn("zf_sim_view"), sizeFn = zfCore.fn("zf_sim_view_size");
-  var names = zfCore.call("simView", {}).names || [];
-  var at = {};
-  names.forEach(function (n, i) { at[n] = i; });
+  var at = null;  // view slot by name, read on the first show (the plant is made then, not at start)
+  function begin() {
+    if (at) return;
+    at = {};
+    (zfCore.call("simView", {}).names || []).forEach(function (n, i) { at[n] = i; });
+  }
 
   var speed = 1, paused = false, acc = 0, last = 0, frame = 0, running = false;
   var refreshAt = 0, rev = 0, log = [];
@@ -98,13 +101,14 @@
     var want = zfCurrentPage() === "sim" && document.visibilityState !== "hidden";
     if (want === running) return;
     running = want;
-    if (running) { last = 0; acc = 0; refresh(); frame = requestAnimationFrame(tick); }
+    if (running) { begin(); last = 0; acc = 0; refresh(); frame = requestAnimationFrame(tick); }
     else if (frame) { cancelAnimationFrame(frame); frame = 0; }
   }
 
   page.addEventListener("click", function (ev) {
     var b = ev.target.closest("button");
     if (!b || !page.contains(b)) return;
+    begin();
     if (b.hasAttribute("data-sim-tel")) say(zfCore.call("simAct", { action: "tel", arg: Number(b.getAttribute("data-sim-tel")) }));
     else if (b.hasAttribute("data-sim-ctrl")) say(zfCore.call("simAct", { action: "ctrl", arg: b.getAttribute("data-sim-ctrl") }));
     else if (b.hasAttribute("data-sim-reset")) { log = []; $("simLog").innerHTML = ""; rev = 0; say(zfCore.call("simReset", { state: b.getAttribute("data-sim-reset") })); }
@@ -129,8 +133,7 @@
 
   zfOnShow("*", evaluate);
   document.addEventListener("visibilitychange", evaluate);
-  refresh();
   evaluate();
 
-  Object.assign(window, { zfSimRefresh: refresh });
+  Object.assign(window, { zfSimRefresh: function () { begin(); refresh(); } });
 })();

@@ -995,7 +995,7 @@ void emitAll(const Simulator& s, Out&& out) {
 const ViewLayout& Simulator::viewLayout() {
     static const ViewLayout layout = [] {
         ViewLayout l;
-        Simulator s;
+        Simulator s(Mode::Cold);  // the names only: no settle needed
         emitAll(s, [&](const char* name, int i, double) {
             l.names.push_back(i < 0 ? std::string(name) : std::string(name) + std::to_string(i));
         });

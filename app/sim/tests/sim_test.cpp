@@ -886,6 +886,115 @@ TEST(SimAux, OperationsWithoutPower) {
               "Blackout — no power on the main switchboard. Restore power first (ELC).");
 }
 
+TEST(SimStart, ScavengeFireAndFixedExtinguishing) {
+    Plant p(Mode::Sea);
+    p.s.inject("scav", std::nullopt);
+    p.run(120);
+    const int u = 3;  // unit 4
+    EXPECT_GT(p.e().fire, 0.06);
+    EXPECT_GT(p.e().tsb[u], 80);
+    EXPECT_EQ(p.act("scavext").message,
+              "Never use the fixed extinguishing system with the engine running — stop the engine "
+              "first.");
+    p.act("tel", 0);
+    double rest = p.until([&] { return p.s.atRest(); }, 900);
+    ASSERT_GT(rest, 0);
+    if (p.s.faults().active(Fault::scav)) {
+        Reply r = p.act("scavext");
+        EXPECT_EQ(r.message, "Extinguishing medium released into the scavenge space.");
+        EXPECT_EQ(p.said(EventKind::Tell, "ext").size(), 1u);
+    }
+    double out = p.until([&] { return !p.s.faults().active(Fault::scav); }, 600);
+    ASSERT_GT(out, 0);
+    EXPECT_TRUE(p.logged("Scavenge fire extinguished"));
+    EXPECT_FALSE(p.e().ext);
+    EXPECT_EQ(p.act("scavext").message, "No scavenge fire detected.");
+}
+
+TEST(SimStart, HeavyWeatherLoadsThePropellerAndRaces) {
+    Plant p(Mode::Sea);
+    p.s.inject("hull", std::nullopt);
+    p.run(240);
+    double hi = 0, lo = 1e9, nHi = 0;
+    bool limiter = false;
+    for (int i = 0; i < 600; ++i) {
+        p.s.step();
+        hi = std::max(hi, p.e().h);
+        lo = std::min(lo, p.e().h);
+        nHi = std::max(nHi, p.e().n);
+        limiter = limiter || p.e().lim == Limiter::Torque;
+    }
+    EXPECT_GT(hi, 1.15);  // heavier propeller, waves
+    EXPECT_LT(lo, 0.6);   // the propeller emerges
+    EXPECT_TRUE(limiter);
+    EXPECT_GT(nHi, 100);  // racing when it comes out of the water
+}
+
+TEST(SimAux, CrossingTheEcaBoundary) {
+    struct Case {
+        bool onMgo;
+        const char* engineLog;
+        bool alarm;
+    } cases[] = {
+        {false, "ECA boundary crossed — fuel S 0.50 % (NON-COMPLIANT)", true},
+        {true, "ECA boundary crossed — fuel S 0.09 % (compliant)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engineLog);
+        Plant p(Mode::Sea);
+        if (c.onMgo) {
+            p.actText("coprog", "MGO");
+            p.until([&] { return !p.a().coProg.active; }, 4 * 3600);
+        }
+        EXPECT_EQ(p.act("ecaset", 2.0).message, "ECA boundary 2.0 nm ahead.");
+        double in = p.until([&] { return p.a().eca.inside; }, 1200);
+        ASSERT_GT(in, 0);
+        bool found = false;
+        for (const auto& e : p.said(EventKind::EngineLog)) found = found || e.text == c.engineLog;
+        EXPECT_TRUE(found);
+        EXPECT_EQ(p.said(EventKind::Alarm, "ECA-NONCOMP").size(), c.alarm ? 1u : 0u);
+    }
+}
+
+TEST(SimElec, EmergencySwitchboardOperations) {
+    Plant p(Mode::Sea);
+    EXPECT_EQ(p.act("edgacb").message, "EDG is not running.");
+    EXPECT_EQ(p.act("edgstart").message, "EDG cranking — running in about 6 s.");
+    p.run(6.5);
+    EXPECT_TRUE(p.el().edg.run);
+    EXPECT_EQ(p.act("edgacb").message,
+              "Interlock: ESB is fed from the MSB — the EDG must not run in parallel.");
+    EXPECT_EQ(p.act("edgmode").message,
+              "Emergency generator mode: MANUAL — no auto start. Leave it in AUTO at sea!");
+    EXPECT_EQ(p.act("edgstop").message, "EDG stopped — set it back to AUTO!");
+    EXPECT_EQ(p.act("edgefp").message, "Emergency fire pump started (55 kW).");
+    // a blackout in MANUAL: no automatic start, the ESB stays dead until the EDG is started and
+    // put on by hand
+    p.act("dgstby");
+    p.s.inject("dgtrip", std::nullopt);
+    p.run(20);
+    EXPECT_FALSE(p.el().esbLive());
+    EXPECT_FALSE(p.el().edg.efp);
+    p.act("edgstart");
+    p.run(6.5);
+    EXPECT_EQ(p.act("edgacb").message, "EDG ACB closed — ESB live.");
+    EXPECT_TRUE(p.el().esbLive());
+    EXPECT_EQ(p.act("esbtr").message,
+              "Main switchboard is dead — the ESB must stay on the emergency generator.");
+}
+
+TEST(SimElec, UnloadingStopsWhenTheOtherGeneratorLeavesTheBus) {
+    Plant p(Mode::Ready);
+    EXPECT_TRUE(p.act("unl", 2.0).ok);
+    p.run(1);
+    p.s.inject("dgtrip", std::nullopt);  // trips DG1, the one on load
+    p.run(30);
+    EXPECT_TRUE(p.el().bus);
+    EXPECT_TRUE(p.el().dg[1].on);
+    EXPECT_FALSE(p.el().dg[1].unl);
+    EXPECT_TRUE(p.logged("DG2 unloading stopped — it is the only generator on the bus"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The boundary
 
