@@ -468,6 +468,16 @@ class Simulator {
     std::vector<Interlock> interlocks() const;
     std::vector<std::string> blockers() const;
     std::string statusText() const;
+    // texts of the plant views
+    std::string generatorText(int g) const;     // "TRIPPED", "620 kW", "RUN · ACB OPEN", ...
+    std::string generatorReading(int g) const;  // "620 kW · 949 A · PF 0.86"
+    std::string busText() const;
+    std::string nonEssentialText() const;
+    std::string esbText() const;
+    std::string esbNote() const;
+    std::string burnerText() const;
+    std::string synchroscopeText() const;  // of the generator the synchronising panel works on
+    int panelGen() const;
     double viscosity(double temp, double mgo) const;
     double tempForViscosity(double nu, double mgo) const;
 
@@ -498,7 +508,6 @@ class Simulator {
     void tripGen(int g, bool log);
     void standbyStart(const char* reason, bool blackout);
     Reply closeBreaker(int g, bool operatorClose);
-    int panelGen() const;
     void transferEsb(bool autoTransfer, Reply* reply);
 
     // engine helpers

@@ -331,19 +331,14 @@ Json simPanel(const Json& args) {
     out["telLine"] = "Handle " + telegraphLabel(e.cmd) + " · Bridge order " +
                      (e.order ? telegraphLabel(*e.order) : std::string("—"));
     out["block"] = e.block;
-    if (el.bus) {
-        double cap = 900.0 * el.onBus();
-        out["msb"] = "MSB 440 V " + fmt::toFixed(el.hz, 1) + " Hz · " + fmt::toFixed(el.elLoad, 0) +
-                     " / " + fmt::toFixed(cap, 0) + " kW (" +
-                     fmt::toFixed(cap > 0 ? 100 * el.elLoad / cap : 0, 0) + " %)";
-    } else {
-        out["msb"] = "BLACKOUT — no power";
-    }
-    out["esb"] = el.esbLive() ? std::string("ESB live · ") +
-                                    (el.edg.on && el.edg.run
-                                         ? "EDG " + fmt::toFixed(el.edg.kw, 0) + " / 250 kW"
-                                         : std::string("fed from MSB"))
-                              : std::string("ESB DEAD — emergency lighting on battery");
+    out["msb"] = s.busText();
+    out["esb"] = s.esbText();
+    out["esbNote"] = s.esbNote();
+    out["ne"] = s.nonEssentialText();
+    out["burner"] = s.burnerText();
+    out["sync"] = s.synchroscopeText();
+    out["dg"] = {{{"text", s.generatorText(0)}, {"reading", s.generatorReading(0)}},
+                 {{"text", s.generatorText(1)}, {"reading", s.generatorReading(1)}}};
     out["on"] = {{"tg", e.tg},
                  {"cocks", e.cocks},
                  {"blow", e.phase == Phase::Blow},

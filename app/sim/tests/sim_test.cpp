@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include "core/registry.hpp"
@@ -993,6 +994,71 @@ TEST(SimElec, UnloadingStopsWhenTheOtherGeneratorLeavesTheBus) {
     EXPECT_TRUE(p.el().dg[1].on);
     EXPECT_FALSE(p.el().dg[1].unl);
     EXPECT_TRUE(p.logged("DG2 unloading stopped — it is the only generator on the bus"));
+}
+
+TEST(SimElec, PlantViewTexts) {
+    Plant p(Mode::Sea);
+    EXPECT_EQ(p.s.generatorText(0), "620 kW");
+    EXPECT_EQ(p.s.generatorText(1), "STOPPED · AUTO");
+    EXPECT_EQ(p.s.busText(), "MSB 440 V 60.0 Hz · 620 / 900 kW (69 %)");
+    EXPECT_EQ(p.s.nonEssentialText(), "NON-ESSENTIAL 110 kW · ON");
+    EXPECT_EQ(p.s.esbText(), "ESB live · fed from MSB");
+    EXPECT_EQ(p.s.esbNote(), "Auto start on ESB undervoltage · limit 45 s");
+    EXPECT_EQ(p.s.synchroscopeText(), "DG2 not running — start it on the Plant view");
+    p.act("pms");
+    p.act("dg", 2.0);
+    EXPECT_EQ(p.s.generatorText(1), "STARTING 10 s");
+    p.run(1);
+    EXPECT_EQ(p.s.generatorText(1), "STARTING 9 s");
+    p.run(9.5);
+    EXPECT_EQ(p.s.generatorText(1), "RUN · ACB OPEN");
+    p.run(3);
+    EXPECT_TRUE(
+        std::regex_match(p.s.synchroscopeText(),
+                         std::regex(R"(Slip [+-]\d\.\d\d Hz \((fast|slow)\) · ΔV [+-]\d+ V)")))
+        << p.s.synchroscopeText();
+    EXPECT_TRUE(
+        std::regex_match(p.s.generatorReading(0), std::regex(R"(\d+ kW · \d+ A · PF 0\.\d\d)")))
+        << p.s.generatorReading(0);
+
+    // a blackout and its note line through to the cool-down
+    Plant b(Mode::Sea);
+    b.act("dgstby");
+    b.s.inject("dgtrip", std::nullopt);
+    b.run(5);
+    EXPECT_EQ(b.s.busText(), "BLACKOUT — no power");
+    EXPECT_EQ(b.s.nonEssentialText(), "NON-ESSENTIAL · NO POWER");
+    EXPECT_EQ(b.s.esbText(), "ESB DEAD — emergency lighting on battery");
+    EXPECT_EQ(b.s.esbNote(), "Blackout 4 s ago — limit 45 s");
+    b.run(5);
+    EXPECT_EQ(b.s.esbText(), "ESB live · EDG 65 / 250 kW");
+    b.act("dg", 1.0);  // reset the trip (refused within 30 s), then start DG1
+    b.run(25);
+    b.act("dg", 1.0);
+    b.act("dg", 1.0);
+    b.run(10.5);
+    ASSERT_TRUE(b.el().bus);
+    EXPECT_EQ(b.s.esbNote().rfind("MSB live — auto transfer in ", 0), 0u);
+    b.run(31);
+    EXPECT_EQ(b.s.esbNote().rfind("Cool-down — EDG stops in ", 0), 0u);
+    b.run(180);
+    EXPECT_EQ(b.s.esbNote(), "Last blackout: EDG on load after 8 s (limit 45 s)");
+}
+
+TEST(SimAux, BurnerSequenceTexts) {
+    Plant p(Mode::Sea);
+    EXPECT_EQ(p.s.burnerText(), "OFF");
+    p.act("blrauto");
+    p.s.step();
+    EXPECT_EQ(p.s.burnerText(), "PRE-PURGE 30 s");
+    p.run(10);
+    EXPECT_EQ(p.s.burnerText(), "PRE-PURGE 20 s");
+    p.run(20);
+    EXPECT_EQ(p.s.burnerText(), "IGNITION");
+    p.run(6);
+    EXPECT_EQ(p.s.burnerText(), "LOW FIRE");
+    p.act("blrrun");
+    EXPECT_EQ(p.s.burnerText(), "POST-PURGE 15 s");
 }
 
 // ---------------------------------------------------------------------------------------------
