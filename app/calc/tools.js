@@ -8,7 +8,6 @@
   var cat = "all";
   var marks = readMarks();
   var quiz = null;  // {questions, index, score, answered}
-  var searchTimer = 0;
 
   function readMarks() {
     var v = zfStoreGet(KEY, {});
@@ -117,10 +116,7 @@
     cat = b.getAttribute("data-cat");
     redraw();
   });
-  $("tlSearch").addEventListener("input", function () {
-    clearTimeout(searchTimer);
-    searchTimer = setTimeout(redraw, 120);
-  });
+  $("tlSearch").addEventListener("input", redraw);
   $("tlList").addEventListener("change", function (ev) {
     if (ev.target.matches("input[type=checkbox][data-i]")) toggle(ev.target);
   });
