@@ -79,6 +79,16 @@
     zfGuardTimer = setTimeout(zfGuardRecheckMarked, 900);
   }
 
+  // A field the card's mode does not use (hidden around it, as the density of a rate in kg/h)
+  // does not hold the card back; one in a closed section still does, since its value counts.
+  function zfGuardInUse(el) {
+    if (el.getClientRects().length) return true;
+    for (var p = el; p && p !== document.body; p = p.parentElement) {
+      if (p.hidden || getComputedStyle(p).display === "none") return false;
+    }
+    return true;
+  }
+
   function zfGuardFillOrClear(btn) {
     return btn.hasAttribute("data-pex") || btn.hasAttribute("data-pclr") || btn.matches(".ex-b, .ex-c") || btn.id === "cfOk";
   }
@@ -118,6 +128,7 @@
       if (!card) return;
       var inputs = card.querySelectorAll("input"), first = null, message = "";
       for (var i = 0; i < inputs.length; i++) {
+        if (!zfGuardInUse(inputs[i])) continue;
         var m = zfGuardCheck(inputs[i]);
         if (m && inputs[i].zfGuardBlocking && !first) { first = inputs[i]; message = m; }
       }

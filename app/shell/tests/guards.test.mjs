@@ -1,7 +1,7 @@
 // Input guards on the real page, with small cards that use the guarded element ids.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { launch, openApp, readAlert } from "../../../tools/test/browser.mjs";
+import { launch, openApp, readAlert, typeKeys } from "../../../tools/test/browser.mjs";
 
 let browser, page, errors;
 before(async () => {
@@ -103,6 +103,23 @@ test("comma decimals, empty fields, the non-negative fallback and buttons outsid
   // A value set by code is checked when the module asks.
   assert.equal(await page.evaluate(() => { const el = document.getElementById("psPitch"); el.value = "0.2"; return zfGuardCheck(el); }), "Propeller pitch is in metres (e.g. 5.40, not 5400).");
   assert.equal(await page.evaluate(() => { const el = document.getElementById("psPitch"); el.disabled = true; const m = zfGuardCheck(el); el.disabled = false; return m + "|" + el.classList.contains("zf-bad"); }), "|false");
+});
+
+test("a red value in a field the card's mode hides does not hold the card back; shown again, it does", async () => {
+  const { context, page: fuel, errors } = await openApp(browser, { hash: "fuel" });
+  await fuel.selectOption("#consRU", "L");
+  await typeKeys(fuel, "#consDens", "0,991");
+  assert.equal(await fuel.evaluate(() => document.getElementById("consDens").classList.contains("zf-bad")), true);
+  await fuel.selectOption("#consRU", "kg");
+  await typeKeys(fuel, "#consRate", "1200");
+  await fuel.click("#cardDaily .actions button");
+  assert.equal(await fuel.isVisible("#zfAlert"), false);
+  assert.match(await fuel.textContent("#dailyResult"), /28[.,]8/);
+  await fuel.selectOption("#consRU", "L");
+  await fuel.click("#cardDaily .actions button");
+  assert.match((await readAlert(fuel)).text, /^Please check the value in red before calculating/);
+  assert.deepEqual(errors, []);
+  await context.close();
 });
 
 test("the tank sheet: a list with a minus sign is marked after its pair, row temperatures by their data attribute", async () => {
