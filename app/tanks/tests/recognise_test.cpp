@@ -114,6 +114,30 @@ TEST(ImportRecognise, ScannedTableRepairsAndMarks) {
     EXPECT_TRUE(t.ocr);
 }
 
+// Several tanks in one booklet: each page joins the tank its heading names; a scanned page whose
+// heading is misread (zeros for the letter O, a lost bracket) continues the tank before it.
+TEST(ImportRecognise, SeveralTanksAndAMisreadHeading) {
+    auto table = [](const std::string& title, int from) {
+        std::string t = title + "\nSOUNDING  0.0M  -1.0M\n";
+        for (int s = from; s < from + 12; s += 2)
+            t += std::to_string(s) + " " + std::to_string(s * 0.5) + " " +
+                 std::to_string(s * 0.5 - 0.3) + "\n";
+        return t;
+    };
+    auto r = recognise({pageOf(table("SOUNDING TABLE FOR NO.3 F.O.T.(P)", 100)),
+                        pageOf(table("SOUNDING TABLE FOR NO.3 F.O.T.(S)", 100)),
+                        pageOf(table("SOUNDING TABLE FOR N0.3 F.0.T.(5)", 112), true, 95),
+                        pageOf(table("SOUNDING TABLE FOR N0.3 F.0.T.(S", 124), true, 95)},
+                       "booklet.pdf");
+    ASSERT_EQ(r.tanks.size(), 2u);
+    EXPECT_EQ(r.tanks[0].name, "NO.3 F.O.T.(P)");
+    EXPECT_EQ(r.tanks[0].pages, (std::vector<int>{1}));
+    EXPECT_EQ(r.tanks[1].name, "NO.3 F.O.T.(S)");
+    EXPECT_EQ(r.tanks[1].pages, (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(r.tanks[1].rows.size(), 18u);
+    EXPECT_TRUE(r.tanks[1].ocr);
+}
+
 TEST(ImportRecognise, CorrectionPages) {
     // A list table whose positive heel is read negative once on a scan; a trim correction
     // in m³ is reported, not imported.
