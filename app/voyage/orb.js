@@ -390,11 +390,15 @@
 
   // ---- Entry points
 
+  // Resolves false when the user keeps the own ship & tanks, true once the sample is shown.
   function zfOrbSample() {
     var s = zfCore.call("orbSample", { setup: reg, stored: zfStoreGetText(SETUP_KEY) });
-    if (!s.ok) return;
-    if (s.ask) { zfAsk(s.ask).then(function (yes) { if (yes) loadSample(s); }); return; }
-    loadSample(s);
+    if (!s.ok) return Promise.resolve(false);
+    var ask = s.ask ? zfAsk(s.ask) : Promise.resolve(true);
+    return ask.then(function (yes) {
+      if (yes) loadSample(s);
+      return !!yes;
+    });
   }
   function loadSample(s) {
     // What the register was before the sample, for Clear to put back (null: nothing was stored).
@@ -417,7 +421,7 @@
     redraw();
     closeForm();
   }
-  function zfOrbClear() { closeForm(); $("orbSaved").hidden = true; }
+  function zfOrbClear() { closeForm(); $("orbSaved").hidden = true; return true; }
 
   // Clear: the sample removed when the page shows it or keeps entries saved from it (the register
   // goes back to what it was before the sample, the sample's entries leave the log), else the

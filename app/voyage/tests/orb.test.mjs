@@ -159,6 +159,10 @@ test("the sample asks before it replaces the user's own ship and tanks", async (
   await page.click("#cfNo");
   assert.equal(JSON.parse((await storageDump(page))[SETUP]).ship, "MV OWN");
   assert.equal(await page.isHidden("#orbFormCard"), true);
+  // The caller learns that the user kept the own ship (the sample machinery keeps no snapshot then).
+  const declined = page.evaluate(() => zfOrbSample());
+  await page.click("#cfNo");
+  assert.equal(await declined, false);
   await page.click(SAMPLE);
   await page.click("#cfOk");
   await page.locator("#orbCheckCard").waitFor({ state: "visible" });
