@@ -101,8 +101,14 @@
     var want = zfCurrentPage() === "sim" && document.visibilityState !== "hidden";
     if (want === running) return;
     running = want;
-    if (running) { begin(); last = 0; acc = 0; refresh(); frame = requestAnimationFrame(tick); }
-    else if (frame) { cancelAnimationFrame(frame); frame = 0; }
+    // The plant (made on the first show, with its settle) and the first readings follow the
+    // page's first frame, so that the switch to the page is not held back.
+    if (running) {
+      zfAfterPaint(function () {
+        if (!running || frame) return;
+        begin(); last = 0; acc = 0; refresh(); frame = requestAnimationFrame(tick);
+      });
+    } else if (frame) { cancelAnimationFrame(frame); frame = 0; }
   }
 
   page.addEventListener("click", function (ev) {
