@@ -34,28 +34,25 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// The ring's longitude and latitude bounds, for a quick rejection before the ray casting.
-bool inBounds(const Ring& r, LonLat p) {
-    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
-    for (const auto& q : r) {
-        x0 = std::min(x0, q.lon), x1 = std::max(x1, q.lon);
-        y0 = std::min(y0, q.lat), y1 = std::max(y1, q.lat);
-    }
-    return p.lon >= x0 && p.lon <= x1 && p.lat >= y0 && p.lat <= y1;
-}
-
 // Land rings may run past ±180 (an island across the date line): the point is tried in each
 // copy of the world.
-bool onLand(const std::vector<Ring>& land, LonLat p) {
-    for (const auto& r : land)
+bool onLand(const std::vector<Ring>& land, const std::vector<Bounds>& bounds, LonLat p) {
+    for (size_t i = 0; i < land.size(); i++)
         for (double shift : {0.0, -360.0, 360.0}) {
             LonLat q{p.lon + shift, p.lat};
-            if (inBounds(r, q) && inside(r, q)) return true;
+            if (bounds[i].has(q) && inside(land[i], q)) return true;
         }
     return false;
 }
 
 }  // namespace
+
+Bounds::Bounds(const Ring& r) {
+    for (const auto& q : r) {
+        x0 = std::min(x0, q.lon), x1 = std::max(x1, q.lon);
+        y0 = std::min(y0, q.lat), y1 = std::max(y1, q.lat);
+    }
+}
 
 double distance(LonLat a, LonLat b) { return geo::distanceNm(a.lat, a.lon, b.lat, b.lon); }
 
@@ -145,15 +142,19 @@ size_t insertAt(const std::optional<LonLat>& from, const std::optional<LonLat>& 
 EcaSet inForce(const Tables& t, const std::string& date) {
     EcaSet s;
     for (const auto& a : t.areas)
-        if (a.from <= date) s.areas.push_back(&a);
+        if (a.from <= date) {
+            s.areas.push_back(&a);
+            s.bounds.emplace_back(a.points);
+        }
     for (const auto& c : t.coasts)
         if (c.from <= date) s.coasts.push_back(&c);
     return s;
 }
 
 std::optional<Membership> member(const EcaSet& set, LonLat p) {
-    for (const EcaArea* a : set.areas)
-        if (inside(a->points, p)) return Membership{a->name, a->national};
+    for (size_t i = 0; i < set.areas.size(); i++)
+        if ((i >= set.bounds.size() || set.bounds[i].has(p)) && inside(set.areas[i]->points, p))
+            return Membership{set.areas[i]->name, set.areas[i]->national};
     for (const EcaCoast* c : set.coasts)
         for (const auto& q : c->points)
             if (std::abs(p.lat - q.lat) < c->nm / 60 + 0.5 && distance(p, q) <= c->nm)
@@ -200,12 +201,14 @@ std::optional<RouteResult> compute(const Tables& t, const std::vector<LonLat>& p
         r.legs.push_back(std::move(leg));
     }
     if (direct && points.size() == 2 && r.total > 600) {
+        std::vector<Bounds> bounds;
+        for (const auto& ring : t.land) bounds.emplace_back(ring);
         int run = 0;
         for (const auto& p : r.legs[0]) {
             if (distance(p, points[0]) <= 60 || distance(p, points[1]) <= 60)
                 run = 0;
             else
-                run = onLand(t.land, p) ? run + 1 : 0;
+                run = onLand(t.land, bounds, p) ? run + 1 : 0;
             r.landRun = std::max(r.landRun, run);
         }
         r.land = r.landRun >= 10;

@@ -16,6 +16,12 @@ struct LonLat {
     double lon = 0, lat = 0;
 };
 using Ring = std::vector<LonLat>;
+// A ring's longitude and latitude bounds, for a quick rejection before the ray casting.
+struct Bounds {
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    explicit Bounds(const Ring& r);
+    bool has(LonLat p) const { return p.lon >= x0 && p.lon <= x1 && p.lat >= y0 && p.lat <= y1; }
+};
 
 struct Port {
     std::string name, cc;
@@ -81,6 +87,7 @@ size_t insertAt(const std::optional<LonLat>& from, const std::optional<LonLat>& 
 // ---- ECAs
 struct EcaSet {
     std::vector<const EcaArea*> areas;
+    std::vector<Bounds> bounds;  // of each area
     std::vector<const EcaCoast*> coasts;
 };
 // The ECAs whose start date is not later than `date` (YYYY-MM-DD).

@@ -54,6 +54,13 @@ std::string duration(double days) {
     return std::to_string(hours / 24) + " d " + std::to_string(hours % 24) + " h";
 }
 
+bool computable(const Scenario& s) {
+    for (double x : {s.seaDays, s.total, s.mainTotal, s.mgoTotal, s.cost, s.co2, s.bunkMain,
+                     s.bunkMgo, s.arrMain, s.arrMgo, s.meShare})
+        if (!std::isfinite(x)) return false;
+    return s.seaDays * 1440 < kMaxMinutes;
+}
+
 std::vector<Scenario> scenarios(const Inputs& in, const Distances& d, long long departure) {
     std::vector<Scenario> out;
     if (!(d.total > 0)) return out;
@@ -96,7 +103,8 @@ std::vector<Scenario> scenarios(const Inputs& in, const Distances& d, long long 
         s.cost = (has(in.prMain) ? s.mainTotal * in.prMain : 0) +
                  (has(in.prMgo) ? s.mgoTotal * in.prMgo : 0);
         s.co2 = s.mainTotal * co2Factor(in.fuel) + s.mgoTotal * co2Factor(Fuel::MGO);
-        s.eta = departure + static_cast<long long>(std::floor(s.seaDays * 1440 + 0.5));
+        const double minutes = std::floor(s.seaDays * 1440 + 0.5);
+        s.eta = departure + (minutes < kMaxMinutes ? static_cast<long long>(minutes) : 0);
         out.push_back(s);
     }
     return out;

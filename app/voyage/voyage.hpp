@@ -62,6 +62,10 @@ struct Scenario {
     double co2 = 0;
     long long eta = 0;  // local minutes
 };
+// The longest passage a date can be given for (about 1.9 million years, in minutes).
+inline constexpr double kMaxMinutes = 1e12;
+// A scenario whose every figure is finite and whose ETA can be written.
+bool computable(const Scenario& s);
 // The ECO and FULL scenarios that are complete, in that order; `departure` in local minutes.
 std::vector<Scenario> scenarios(const Inputs& in, const Distances& d, long long departure);
 

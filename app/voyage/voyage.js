@@ -29,7 +29,11 @@
     return f;
   }
   function snapshot() { return { fields: fields(), from: vpState.from, to: vpState.to, stops: vpState.stops.slice() }; }
-  function routeArgs() { return { state: { from: vpState.from, to: vpState.to, stops: vpState.stops }, fields: fields(), now: localNow(), vb: vpState.vb }; }
+  var ecaKey = "", mapKey = "";  // what the map shows: the ECA set, the route at its drawing width
+  function routeArgs() {
+    return { state: { from: vpState.from, to: vpState.to, stops: vpState.stops }, fields: fields(), now: localNow(), vb: vpState.vb,
+      ecaKey: ecaKey, mapKey: mapKey };
+  }
 
   function status(text, ok) {
     var el = $("vpStatus");
@@ -53,6 +57,7 @@
   function redrawRoute() {
     var r = core("vpDraw", { vb: vpState.vb });
     if (!r.ok) return;
+    mapKey = "";
     $("vpRouteG").innerHTML = r.route;
     $("vpPts").innerHTML = r.points;
   }
@@ -269,16 +274,15 @@
     $("vpEcaNames").innerHTML = r.dist.names.map(function (n) { return "<li>" + esc(n) + "</li>"; }).join("");
     if (!$("vpManual").checked) for (var id in r.manualFill) $(id).value = r.manualFill[id];
     NUMS.forEach(function (id) { $(id).classList.toggle("vp-bad", !!(r.refused && r.refused.bad.indexOf(id) >= 0)); });
-    $("vpEcaImo").innerHTML = r.ecaMap.imo;
-    $("vpEcaNat").innerHTML = r.ecaMap.national;
-    $("vpRouteG").innerHTML = r.map.route;
-    $("vpPts").innerHTML = r.map.points;
+    if (r.ecaMap) { $("vpEcaImo").innerHTML = r.ecaMap.imo; $("vpEcaNat").innerHTML = r.ecaMap.national; ecaKey = r.ecaKey; }
+    if (r.map) { $("vpRouteG").innerHTML = r.map.route; $("vpPts").innerHTML = r.map.points; mapKey = r.mapKey; }
     drawCard(r.card);
     zfStoreSet(DRAFT, snapshot());
   }
   function vpLast() {
     if (!last) return null;
-    return { route: last.route, distance: last.use.total, ecaDistance: last.use.eca, entries: last.use.entries,
+    var legs = core("vpRoute").legs;
+    return { route: last.route && Object.assign({ legs: legs }, last.route), distance: last.use.total, ecaDistance: last.use.eca, entries: last.use.entries,
       scenarios: last.scenarios, reply: last.reply };
   }
 
@@ -298,6 +302,11 @@
       navigator.clipboard.writeText(text).then(function () { status("Charterer reply copied — paste it into your email.", true); },
         function () { window.prompt("Copy the reply:", text); });
     } catch (e) { window.prompt("Copy the reply:", text); }
+  }
+
+  function printReport() {
+    if (!last || !last.report) { status("Complete the route and consumption first.", false); return; }
+    zfReport(last.report);
   }
 
   // ---- Saved voyages
@@ -467,6 +476,7 @@
   $("vpCube").addEventListener("click", cube);
   $("vpCopy").addEventListener("click", copyReply);
   $("vpSave").addEventListener("click", saveVoyage);
+  $("vpReport").addEventListener("click", printReport);
   $("vpExport").addEventListener("click", exportVoyages);
   $("vpImport").addEventListener("change", importVoyages);
   $("vpNew").addEventListener("click", newVoyage);

@@ -2,6 +2,7 @@
 // layers, the estimate card, the charterer's reply and the saved voyage's summary out; the map's
 // view box; the stored draft and a voyage backup file read back and checked. What the module
 // keeps and guards is declared here too.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -11,6 +12,7 @@
 #include "core/format.hpp"
 #include "core/registry.hpp"
 #include "core/text.hpp"
+#include "core/view.hpp"
 #include "shell/guards.hpp"
 #include "shell/store.hpp"
 #include "voyage/route.hpp"
@@ -69,6 +71,10 @@ bool knownField(const std::string& id) {
         if (id == s) return true;
     return false;
 }
+
+const char* kNotFinite =
+    "The estimate cannot be computed from these figures (a result is not a finite number) — check "
+    "the distances, speeds and consumptions.";
 
 struct Typed {
     std::map<std::string, double> values;
@@ -180,10 +186,28 @@ Departure departure(const Json& a) {
 }
 
 // ---- Map markup (numbers and escaped names only)
-std::string num(double x) { return fmt::toFixed(x, 3); }
-std::string copies(const std::string& inner) {
-    return "<g transform=\"translate(-360 0)\">" + inner + "</g><g>" + inner +
-           "</g><g transform=\"translate(360 0)\">" + inner + "</g>";
+// A map coordinate with three decimals (drawing only: 0.001° is far below a pixel).
+std::string num(double x) {
+    if (!std::isfinite(x)) return "0";
+    long long v = static_cast<long long>(std::llround(x * 1000));
+    std::string out = v < 0 ? "-" : "";
+    unsigned long long a = static_cast<unsigned long long>(v < 0 ? -v : v);
+    out += std::to_string(a / 1000);
+    unsigned frac = static_cast<unsigned>(a % 1000);
+    if (frac) {
+        char buf[5] = {'.', static_cast<char>('0' + frac / 100),
+                       static_cast<char>('0' + frac / 10 % 10), static_cast<char>('0' + frac % 10),
+                       0};
+        int end = 4;
+        while (buf[end - 1] == '0') end--;
+        out.append(buf, end);
+    }
+    return out;
+}
+// Drawn three times, shifted by −360, 0 and +360 in x, so that the view can cross the date line.
+std::string copies(const std::string& inner, const std::string& id) {
+    return "<g id=\"" + id + "\">" + inner + "</g><use href=\"#" + id +
+           "\" x=\"-360\"/><use href=\"#" + id + "\" x=\"360\"/>";
 }
 std::string pathOf(const Ring& r, bool close) {
     std::string d;
@@ -194,7 +218,7 @@ std::string pathOf(const Ring& r, bool close) {
 std::string landMarkup() {
     std::string d;
     for (const auto& r : tables().land) d += pathOf(r, true);
-    return copies("<path d=\"" + d + "\"/>");
+    return copies("<path d=\"" + d + "\"/>", "vpLandC");
 }
 Json ecaMarkup(const EcaSet& set) {
     std::string imo, national;
@@ -207,13 +231,15 @@ Json ecaMarkup(const EcaSet& set) {
                                                       num(-p.lat) + "\" rx=\"" + num(rx) +
                                                       "\" ry=\"" + num(ry) + "\"/>";
         }
-    return Json{{"imo", copies(imo)}, {"national", copies(national)}};
+    return Json{{"imo", copies(imo, "vpEcaImoC")}, {"national", copies(national, "vpEcaNatC")}};
 }
 
 // The route and its points as last computed, drawn again for each view width.
 struct Drawn {
     std::vector<Ring> legs;
     State state;
+    std::string key;  // the state and date they were computed from
+    std::optional<RouteResult> result;
 };
 Drawn& drawn() {
     static Drawn d;
@@ -229,7 +255,8 @@ Json drawRoute(double w) {
         lines += "<polyline points=\"" + pts + "\"/>";
     }
     std::string route = copies("<g fill=\"none\" stroke=\"#f6d58a\" stroke-width=\"" + num(z.line) +
-                               "\" stroke-linejoin=\"round\">" + lines + "</g>");
+                                   "\" stroke-linejoin=\"round\">" + lines + "</g>",
+                               "vpRouteC");
     std::string pts;
     auto label = [&](const Port& p) {
         return "<text class=\"vp-lbl\" x=\"" + num(p.lon + 1.6 * z.unit) + "\" y=\"" +
@@ -256,7 +283,7 @@ Json drawRoute(double w) {
                    "\" r=\"" + num(1.25 * z.unit) + "\" fill=\"" + colour +
                    "\" stroke=\"#0b1215\" stroke-width=\"" + num(z.unit / 4) + "\"/>" +
                    label(**port);
-    return Json{{"route", route}, {"points", copies(pts)}};
+    return Json{{"route", route}, {"points", copies(pts, "vpPtsC")}};
 }
 
 // ---- Commands
@@ -485,6 +512,46 @@ Json rowsJson(const std::vector<plan::Row>& rows) {
     return out;
 }
 
+// The printable estimate: the voyage, the scenario table, the breakdown and the notes.
+Json reportJson(const plan::Card& c, const plan::Voyage& v, const plan::Summary& sum,
+                const Json& names) {
+    auto rows = [](const std::vector<plan::Row>& in) {
+        Json out = Json::array();
+        for (const auto& r : in) {
+            Json cells = Json::array({r.label});
+            for (const auto& x : r.cells) cells.push_back(x.text);
+            out.push_back(cells);
+        }
+        return out;
+    };
+    view::Pairs kv{{"Voyage", sum.name},
+                   {"From", v.fromName},
+                   {"To", v.toName},
+                   {"Departure", v.departure ? plan::formatLocal(*v.departure) : ""}};
+    std::string eca;
+    for (const auto& n : names) eca += (eca.empty() ? "" : "; ") + n.get<std::string>();
+    if (!eca.empty()) kv.push_back({"ECA", eca});
+    std::string html = view::kvHtml(kv) + "<h2>Estimate</h2>" +
+                       view::tableHtml(c.head, rows(c.table), nullptr) +
+                       "<h2>Consumption breakdown (incl. margin)</h2>" +
+                       view::tableHtml(c.head, rows(c.breakdown), nullptr);
+    if (!c.notes.empty()) html += "<p class=\"note\">" + escapeHtml(c.notes) + "</p>";
+    std::string file = "Voyage-estimate-";  // the name's letters and digits, runs of others as "-"
+    for (char ch : sum.name) {
+        bool plain = std::isalnum(static_cast<unsigned char>(ch));
+        if (plain || file.back() != '-') file += plain ? ch : '-';
+    }
+    while (file.back() == '-') file.pop_back();
+    return Json{{"title", "Voyage bunker estimate"},
+                {"sub", c.title + " · " + c.sub},
+                {"file", file.substr(0, 80)},
+                {"sign", {"Chief Engineer", "Master"}},
+                {"foot",
+                 "Prepared with ZEFRA ENGINE — planning estimate. ECA areas are schematic; daily "
+                 "rates are assumed for the whole passage."},
+                {"html", html}};
+}
+
 // The whole page from its state: {state: {from, to, stops}, fields: {id: text or switch},
 // now: local date-time, vb: the view box (for the drawing sizes)}.
 Json cmdCompute(const Json& a) {
@@ -497,14 +564,23 @@ Json cmdCompute(const Json& a) {
     const bool manual = args::flag(fields, "vpManual");
     const std::vector<LonLat> pts = routePoints(s);
     const bool direct = s.from && s.to && s.stops.empty();
-    auto r = compute(tables(), pts, dep.date, direct);
+    // A keystroke in a figure leaves the route as it was: the last result is used again.
+    Drawn& dr = drawn();
+    const std::string key = member(a, "state").dump() + "|" + dep.date;
+    if (dr.key != key) {
+        dr.result = compute(tables(), pts, dep.date, direct);
+        dr.legs = dr.result ? dr.result->legs : std::vector<Ring>{};
+        dr.state = s;
+        dr.key = key;
+    }
+    const std::optional<RouteResult>& r = dr.result;
     const double allow =
         1 + (plan::has(typed.values["vpAllow"]) ? typed.values["vpAllow"] : 0) / 100;
 
     Json j{{"ok", true}};
     Json dist;
     if (r) {
-        Json names = Json::array(), legs = Json::array();
+        Json names = Json::array();
         for (const auto& n : r->names)
             names.push_back(n.name + " · " + fmt::fixedGrouped(n.nm * allow, 0) + " NM");
         dist = {{"total", fmt::fixedGrouped(r->total * allow, 0) + " NM"},
@@ -513,15 +589,13 @@ Json cmdCompute(const Json& a) {
                 {"names", names}};
         Json shares = Json::array();
         for (const auto& n : r->names) shares.push_back({{"name", n.name}, {"nm", n.nm}});
-        for (const auto& leg : r->legs) {
-            Json l = Json::array();
-            for (const auto& p : leg) l.push_back({p.lon, p.lat});
-            legs.push_back(l);
-        }
-        j["route"] = {{"total", r->total},     {"eca", r->eca},
-                      {"entries", r->entries}, {"names", shares},
-                      {"legs", legs},          {"northAtlantic", r->northAtlantic},
-                      {"land", r->land},       {"landRun", r->landRun}};
+        j["route"] = {{"total", r->total},
+                      {"eca", r->eca},
+                      {"entries", r->entries},
+                      {"names", shares},
+                      {"northAtlantic", r->northAtlantic},
+                      {"land", r->land},
+                      {"landRun", r->landRun}};
         j["manualFill"] = {{"vpManTotal", fmt::jsString(std::floor(r->total * allow + 0.5))},
                            {"vpManEca", fmt::jsString(std::floor(r->eca * allow + 0.5))},
                            {"vpManEntries", std::to_string(r->entries)}};
@@ -573,13 +647,17 @@ Json cmdCompute(const Json& a) {
     plan::Card c;
     if (typed.badField.empty()) {
         sc = plan::scenarios(in, d, dep.start);
-        c = plan::card(in, d, v, sc);
-    } else {
+        if (std::all_of(sc.begin(), sc.end(), plan::computable) &&
+            (!plan::has(d.total) || std::isfinite(d.total)))
+            c = plan::card(in, d, v, sc);
+        else
+            sc.clear(), typed.message = kNotFinite;
+    }
+    if (!typed.message.empty()) {
+        c = plan::Card{};
         c.title = "Check your input";
         c.sub = typed.message;
-        if (v.land && !manual)
-            c = plan::Card{c.title, c.sub, {}, {},
-                           {},      {},    "", plan::card(in, d, v, {}).landWarning};
+        c.landWarning = plan::card(in, d, v, {}).landWarning;
     }
     Json tiles = Json::array();
     for (const auto& t : c.tiles)
@@ -593,7 +671,7 @@ Json cmdCompute(const Json& a) {
                  {"notes", c.notes},
                  {"landWarning", c.landWarning}};
     j["refused"] =
-        typed.badField.empty()
+        typed.message.empty()
             ? Json()
             : Json{{"field", typed.badField}, {"message", typed.message}, {"bad", typed.bad}};
     Json scs = Json::array();
@@ -603,12 +681,31 @@ Json cmdCompute(const Json& a) {
     j["reply"] = plan::reply(in, d, v, sc);
     plan::Summary sum = plan::summary(in, d, v, sc);
     j["summary"] = {{"name", sum.name}, {"route", sum.route}, {"line", sum.line}};
-    j["ecaMap"] = ecaMarkup(inForce(tables(), dep.date));
+    j["report"] = sc.empty() ? Json() : reportJson(c, v, sum, dist["names"]);
+    // The overlays only when the set in force differs from the one the page shows.
+    const EcaSet set = inForce(tables(), dep.date);
+    const std::string ecaKey =
+        std::to_string(set.areas.size()) + "/" + std::to_string(set.coasts.size());
+    j["ecaKey"] = ecaKey;
+    j["ecaMap"] = args::str(a, "ecaKey") == ecaKey ? Json() : ecaMarkup(set);
 
-    drawn().legs = r ? r->legs : std::vector<Ring>{};
-    drawn().state = s;
-    j["map"] = drawRoute(decodeBox(a).w);
+    // The route layers only when the page does not show them already.
+    const double w = decodeBox(a).w;
+    const std::string mapKey = key + "|" + num(w);
+    j["mapKey"] = mapKey;
+    j["map"] = args::str(a, "mapKey") == mapKey ? Json() : drawRoute(w);
     return j;
+}
+
+// The interpolated points of each leg as last computed, for the page's entry point.
+Json cmdRoute(const Json&) {
+    Json legs = Json::array();
+    for (const auto& leg : drawn().legs) {
+        Json l = Json::array();
+        for (const auto& p : leg) l.push_back({p.lon, p.lat});
+        legs.push_back(l);
+    }
+    return Json{{"legs", legs}};
 }
 
 // ECO ME from FULL by the cube law.
@@ -764,6 +861,7 @@ ZF_COMMAND("vpDraw", cmdDraw);
 ZF_COMMAND("vpPortStay", cmdPortStay);
 ZF_COMMAND("vpCompute", cmdCompute);
 ZF_COMMAND("vpCube", cmdCube);
+ZF_COMMAND("vpRoute", cmdRoute);
 ZF_COMMAND("vpLoad", cmdLoad);
 ZF_COMMAND("vpList", cmdList);
 ZF_COMMAND("vpImport", cmdImport);

@@ -155,6 +155,11 @@ test("the estimate from typed figures: decimal comma, units and a blank", async 
   assert.match(reply, /^Dear Sirs,\n\nPlease find our bunker estimate for SAMPLE — Manila to Rotterdam via Suez:\n\nRoute: Manila – Rotterdam via Singapore Strait, /);
   assert.equal(reply, await page.evaluate(() => vpLast().reply));
   assert.equal(await text(page, "#vpStatus"), "Charterer reply copied — paste it into your email.");
+
+  await page.click("#vpReport");
+  await page.locator(".rp-ov:not([hidden])").waitFor();
+  assert.equal(await text(page, "#rpTitle"), "Voyage bunker estimate");
+  assert.match(await page.getAttribute("#rpFrame", "srcdoc"), /<td>Total consumption<\/td><td class="n">[\d,.]+ MT<\/td><td class="n">1,106\.939 MT<\/td>/);
   assert.deepEqual(errors, []);
 });
 

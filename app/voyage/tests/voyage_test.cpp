@@ -199,6 +199,20 @@ TEST(VoyageCommands, TypedFieldsReadAsTypedOrRefusedByName) {
     EXPECT_EQ(r["dist"]["total"], "1,332 NM");  // the route is still measured
     r = compute({{"vpRobMain", "650,5"}, {"vpEcoSpd", "12"}, {"vpEcoMe", "22"}});
     EXPECT_EQ(r["refused"]["field"], "vpRobMain");
+    r = compute({{"vpEcoSpd", "0.000000000000000000001"}, {"vpEcoMe", "22"}});  // no date that far
+    EXPECT_EQ(
+        r["card"]["sub"],
+        "The estimate cannot be computed from these figures (a result is not a finite number) — "
+        "check the distances, speeds and consumptions.");
+    EXPECT_EQ(r["scenarios"].size(), 0u);
+    EXPECT_TRUE(r["report"].is_null());
+
+    // The printed estimate escapes what the user typed.
+    r = compute({{"vpName", "V.1 <img src=x>"}, {"vpEcoSpd", "12"}, {"vpEcoMe", "22"}});
+    EXPECT_EQ(r["report"]["file"], "Voyage-estimate-V-1-img-src-x");
+    EXPECT_NE(r["report"]["html"].get<std::string>().find("V.1 &lt;img src=x&gt;"),
+              std::string::npos);
+    EXPECT_EQ(r["report"]["html"].get<std::string>().find("<img"), std::string::npos);
 
     // Manual distance: no allowance, the ECA distance at most the total, entries whole.
     r = compute({{"vpManual", true},
