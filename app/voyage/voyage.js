@@ -318,7 +318,7 @@
     $("vpSaved").innerHTML = list.slice().reverse().map(function (v) {
       return '<div class="vp-saved"><div><b>' + esc(v.name) + "</b><small>" + esc(v.summary.route) + "</small><small>" + esc(v.summary.line) +
         "</small><small>Saved " + esc(v.saved ? new Date(v.saved).toLocaleString() : "—") + "</small></div>" +
-        '<button type="button" data-open="' + esc(v.id) + '">Open</button><button type="button" class="alt" data-del="' + esc(v.id) + '" aria-label="Delete">✕</button></div>';
+        '<button type="button" class="btn btn-main" data-open="' + esc(v.id) + '">Open</button><button type="button" class="btn" data-del="' + esc(v.id) + '" aria-label="Delete">✕</button></div>';
     }).join("");
   }
   function saveVoyage() {
