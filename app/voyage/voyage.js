@@ -480,7 +480,7 @@
   $("vpExport").addEventListener("click", exportVoyages);
   $("vpImport").addEventListener("change", importVoyages);
   $("vpNew").addEventListener("click", newVoyage);
-  zfRegisterSample("voyage", { load: zfVoyageSample, clear: function () { $("vpNew").click(); } });
+  zfRegisterSample("voyage", { load: zfVoyageSample, clear: function () { $("vpNew").click(); }, reload: zfVoyageReload });
   zfStoreWatch(SAVED, renderSaved);
 
   var draft = zfStoreGet(DRAFT, null);

@@ -116,6 +116,7 @@ test("the estimate from typed figures: decimal comma, units and a blank", async 
   assert.equal(await text(page, "#vpEcaEntries"), "2");
   assert.equal(await text(page, "#vpResSub"), "9,768 NM total · 2,415 NM in ECA · 2 ECA entries · margin 5%");
   assert.deepEqual(await page.$$eval("#vpKpis b", (b) => b.map((x) => x.textContent)), ["898.344 MT", "1,106.939 MT", "−208.595 MT"]);
+  assert.deepEqual(await page.evaluate(() => { const l = vpLast(); return [l.route.legs.length, l.route.legs.flat().length, l.entries]; }), [11, 1201, 2]);
 
   const rows = [
     { field: "#vpEcoSpd", typed: "12,5", tile: /^ECO · 12\.5 kn/ },
