@@ -301,7 +301,8 @@
       clear: function () {
         if (before && typeof before.clear === "function") before.clear();
         zfBunkerClear();
-      }
+      },
+      reload: zfBunkerReload
     });
   }
 

@@ -14,6 +14,7 @@
 #include "core/read.hpp"
 #include "core/text.hpp"
 #include "core/view.hpp"
+#include "shell/samples.hpp"
 #include "shell/store.hpp"
 
 namespace zf::bunker {
@@ -643,6 +644,12 @@ ZF_COMMAND("bunkerUseTanks", cmdUseTanks);
 namespace zf::calc {
 using guards::range;
 ZF_STORE_KEY("zefra_engine_bunker_v1", "bunker planner", Object, nullptr);
+// The sample's tanks and receipt replace the stored planner; the user's own lists are asked for.
+ZF_SAMPLE_PAGE({"fuel", "zefra_engine_bunker_v1", "", "", "", "tanks,rec",
+                "Load the sample bunker figures?",
+                "Your tank list and bunker entries are set aside while you look at the sample. "
+                "Tap Clear to get them back exactly as they are now.",
+                "Load sample"});
 ZF_GUARD_RULES(
     vcf::temperatureGuard({"bpTemp", "chT0", "chT1"}),
     vcf::densityGuard({"bpDens", "brDens", "chDens"}),

@@ -7,6 +7,7 @@
 #include "core/text.hpp"
 #include "lab/fuelan.hpp"
 #include "lab/lab_json.hpp"
+#include "shell/samples.hpp"
 #include "shell/store.hpp"
 
 namespace zf::lab {
@@ -457,6 +458,7 @@ ZF_COMMAND("fuelAnGradeChange", cmdFuelAnGradeChange);
 ZF_STORE_KEY(kSavedKey, "fuel analysis: saved", Array, "");
 ZF_STORE_KEY(kDraftKey, "fuel analysis: draft", None, nullptr);
 ZF_STORE_KEY(kLimitsKey, "fuel analysis: limits", Object, nullptr);
+ZF_SAMPLE_PAGE({"fuelan", kDraftKey, kSavedKey, "saved fuel analysis", "saved fuel analyses"});
 
 }  // namespace
 }  // namespace zf::lab

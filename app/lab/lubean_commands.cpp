@@ -9,6 +9,7 @@
 #include "core/text.hpp"
 #include "lab/lab_json.hpp"
 #include "lab/lubean.hpp"
+#include "shell/samples.hpp"
 #include "shell/store.hpp"
 
 namespace zf::lab {
@@ -400,6 +401,8 @@ ZF_COMMAND("lubeLoad", cmdLubeLoad);
 
 ZF_STORE_KEY("zefra_engine_lubean_v1", "lube oil analysis: saved", Array, "");
 ZF_STORE_KEY("zefra_engine_lubean_draft_v1", "lube oil analysis: draft", None, nullptr);
+ZF_SAMPLE_PAGE({"lubean", "zefra_engine_lubean_draft_v1", "zefra_engine_lubean_v1",
+                "saved lube oil analysis", "saved lube oil analyses"});
 
 }  // namespace
 }  // namespace zf::lab

@@ -15,6 +15,7 @@
 #include "core/text.hpp"
 #include "records/maintenance.hpp"
 #include "records/stored.hpp"
+#include "shell/samples.hpp"
 #include "shell/store.hpp"
 
 namespace zf::maintenance {
@@ -452,39 +453,64 @@ Json clearAll(const Json& a) {
     return changed(emptyState());
 }
 
-// The sample records: the equipment marked as sample with every task that belongs to it, and
-// every other task, history entry and spare marked as sample.
-Json removeSamples(const Json& a) {
-    const Json& s0 = held();
+// The state without its sample records: the equipment, tasks, history entries, spares and
+// meter readings marked as sample and, with `ofSampleEquipment`, every task of the sample
+// equipment. `own` counts the user's own tasks that go with the sample equipment.
+Json withoutSamples(const Json& s0, bool ofSampleEquipment, std::size_t* removed = nullptr,
+                    std::size_t* own = nullptr) {
     std::vector<std::string> gone;
-    std::size_t n = 0;
-    for (const auto& e : s0["equipment"])
-        if (isSample(e)) {
-            gone.push_back(textOf(e, "id"));
-            ++n;
-        }
+    for (const auto& e : s0.value("equipment", Json::array()))
+        if (isSample(e)) gone.push_back(textOf(e, "id"));
     auto ofGone = [&](const Json& t) {
+        if (!ofSampleEquipment || !t.is_object()) return false;
         for (const auto& id : gone)
             if (textOf(t, "equipmentId") == id) return true;
         return false;
     };
-    for (const char* k : {"tasks", "history", "spares"})
-        for (const auto& e : s0[k])
-            if (isSample(e) || (std::string(k) == "tasks" && ofGone(e))) ++n;
-    if (n == 0) return Json{{"none", true}};
+    Json s = s0;
+    std::size_t n = 0, mine = 0;
+    for (const char* k : kLists) {
+        if (!s.contains(k) || !s[k].is_array()) continue;
+        Json kept = Json::array();
+        for (const auto& e : s[k]) {
+            bool sample = isSample(e);
+            bool withEquipment = !sample && std::string(k) == "tasks" && ofGone(e);
+            if (!sample && !withEquipment) {
+                kept.push_back(e);
+                continue;
+            }
+            if (std::string(k) != "readings") sample ? ++n : ++mine;
+        }
+        s[k] = kept;
+    }
+    if (removed) *removed = n;
+    if (own) *own = mine;
+    return s;
+}
+
+// A backup keeps the user's own tasks on sample equipment; Settings and Clear remove them with it.
+Json sampleFilter(const Json& v, bool purge) {
+    return v.is_object() ? withoutSamples(v, purge) : v;
+}
+ZF_SAMPLE_FILTER("zefra_engine_maintenance_v1", sampleFilter, true);
+
+// Clear with sample records: the equipment marked as sample with every task that belongs to it,
+// and every other task, history entry and spare marked as sample. The count names the user's
+// own jobs on sample equipment apart from the items marked [Sample].
+Json removeSamples(const Json& a) {
+    std::size_t n = 0, own = 0;
+    Json s = withoutSamples(held(), true, &n, &own);
+    if (n == 0 && own == 0) return Json{{"none", true}};
     if (!args::flag(a, "confirmed"))
         return ask({"Remove the sample records?",
                     std::to_string(n) +
                         " sample item(s) marked [Sample] are removed from equipment, PMS jobs "
-                        "and spares. Your own records are kept.",
+                        "and spares." +
+                        (own ? " " + std::to_string(own) +
+                                   " of your own PMS job(s) on sample equipment go with it; your "
+                                   "other records are kept."
+                             : std::string(" Your own records are kept.")),
                     "Remove sample", true});
-    Json s = s0;
-    for (const char* k : {"equipment", "tasks", "history", "spares"}) {
-        Json kept = Json::array();
-        for (const auto& e : s[k])
-            if (!isSample(e) && !(std::string(k) == "tasks" && ofGone(e))) kept.push_back(e);
-        s[k] = kept;
-    }
     return changed(std::move(s), "Sample records removed.");
 }
 

@@ -11,6 +11,7 @@
 #include "core/text.hpp"
 #include "records/readings.hpp"
 #include "records/stored.hpp"
+#include "shell/samples.hpp"
 #include "shell/store.hpp"
 
 namespace zf::readings {
@@ -279,6 +280,7 @@ ZF_COMMAND("readSamples", cmdSamples);
 ZF_COMMAND("readSetup", cmdSetup);
 
 ZF_STORE_KEY("zefra_engine_readings_v1", "reading log", Array, "");
+ZF_SAMPLE_FILTER("zefra_engine_readings_v1", ::zf::samples::listWithoutSamples, true);
 
 }  // namespace
 }  // namespace zf::readings

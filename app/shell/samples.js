@@ -1,35 +1,249 @@
 // Sample data and page clearing: the registry into which every module puts its loader and clear
-// functions. zfRegisterSample(id, {load: fn, clear: fn}).
+// functions, zfRegisterSample(id, {load, clear, reload, card}).
+//   load   fills the page with its sample (may answer a promise; false: the user declined)
+//   clear  the page's own Clear when no sample is to be removed (may answer a promise of yes/no)
+//   reload optional: the page reads its stored values again (Clear then restores in place)
+//   card   optional: the selector of the card scrolled to after the sample (else the first card)
+// Which stored values a page's sample replaces, and how sample records are recognised, is
+// declared in the core beside each module's commands; a page the core does not name has its
+// sample loaded and its Clear run as they stand.
 (function () {
   "use strict";
 
+  var PRESAMPLE = "zefra_engine_presample_v1";
+  var AFTER_CLEAR = "zfAfterClear";
   var ZF_SAMPLES = {};
+  var info = zfCore.call("samplePages", {});
+  if (!info.ok) info = { pages: [], settingsKeys: [], texts: {} };
+  var PAGES = {};
+  info.pages.forEach(function (p) { PAGES[p.page] = p; });
+  var T = info.texts;
+
   function zfRegisterSample(id, entry) { ZF_SAMPLES[id] = entry || {}; }
-  function zfSample(id) {
-    var e = ZF_SAMPLES[id];
-    if (!e || typeof e.load !== "function") { zfToast("This page has no sample yet."); return; }
-    if (zfCurrentPage() !== id) go(id);
-    try { e.load(); } catch (err) { if (window.console) console.error(err); }
-    zfSyncPills();
-    zfMaybe("zfGuardRecheckSoon");
+
+  function log(what, err) { if (window.console) console.error(what, err); }
+
+  // The stored texts of a page's keys and log (null where absent).
+  function valuesOf(p) {
+    var v = {};
+    p.keys.forEach(function (k) { v[k] = zfStoreRawText(k); });
+    if (p.log) v[p.log] = zfStoreRawText(p.log);
+    return v;
   }
-  function zfPageClear(id) {
-    var e = ZF_SAMPLES[id];
-    if (!e || typeof e.clear !== "function") return;
-    try { e.clear(); } catch (err) { if (window.console) console.error(err); }
-    zfSyncPills();
-    zfMaybe("zfGuardRecheckSoon");
+  function snapshots() {
+    var s = null;
+    try { s = JSON.parse(zfStoreRawText(PRESAMPLE)); } catch (e) { s = null; }
+    return s && typeof s === "object" && !Array.isArray(s) ? s : {};
   }
-  // The data of a backup without what a sample put on screen: {data: a copy, held: whether anything
-  // was held back}. No sample sets aside the user's data yet, so the copy is the data as it stands.
-  function zfRealData(data) {
-    var copy = {};
-    for (var k in data) if (Object.prototype.hasOwnProperty.call(data, k)) copy[k] = data[k];
-    return { data: copy, held: false };
+  function writeSnapshots(s) {
+    return Object.keys(s).length ? zfStoreSetText(PRESAMPLE, JSON.stringify(s)) : zfStoreRemove(PRESAMPLE);
+  }
+  function dropSnapshot(id) {
+    var s = snapshots();
+    if (!Object.prototype.hasOwnProperty.call(s, id)) return;
+    delete s[id];
+    writeSnapshots(s);
   }
 
+  // The texts to store from a core answer: `set` (key -> text, null removes the key), `drop`
+  // (key -> indices of a stored list's entries to leave out; the others stay as they were
+  // written) and `values` (key -> a value to write as JSON). textOf(key) gives the list's text.
+  function textsFrom(r, textOf) {
+    var out = {};
+    Object.keys(r.set || {}).forEach(function (k) { out[k] = r.set[k]; });
+    Object.keys(r.drop || {}).forEach(function (k) {
+      var gone = {};
+      r.drop[k].forEach(function (i) { gone[i] = true; });
+      out[k] = JSON.stringify(JSON.parse(textOf(k)).filter(function (x, i) { return !gone[i]; }));
+    });
+    Object.keys(r.values || {}).forEach(function (k) { out[k] = JSON.stringify(r.values[k]); });
+    return out;
+  }
+
+  // Writes the texts (key -> text, null removes the key) all together: when the browser refuses
+  // one, the keys already written get their old texts back and the answer is false.
+  function writeAll(texts) {
+    var keys = Object.keys(texts), before = {}, done = [];
+    keys.forEach(function (k) { before[k] = zfStoreRawText(k); });
+    for (var i = 0; i < keys.length; i++) {
+      var k = keys[i], text = texts[k];
+      var ok = text == null ? zfStoreRemove(k) && zfStoreRawText(k) == null : zfStoreSetText(k, text);
+      if (!ok) {
+        var why = zfStoreLastRefusal;
+        done.forEach(function (d) { if (before[d] == null) zfStoreRemove(d); else zfStoreSetText(d, before[d]); });
+        zfStoreLastRefusal = why;
+        return false;
+      }
+      done.push(k);
+    }
+    return true;
+  }
+
+  function pageOf(id) { return document.getElementById(id); }
+  function settle(id) {
+    var sec = pageOf(id);
+    zfSyncPills(sec || undefined);
+    zfMaybe("zfGuardRecheckSoon");
+  }
+  function scrollToCard(id, entry) {
+    var sec = pageOf(id);
+    if (!sec || entry.card === false) return;
+    var card = (entry.card && sec.querySelector(entry.card)) || sec.querySelector("article.card, .card");
+    if (card) zfScrollToCard(card);
+  }
+
+  // Loads a page's sample: the page's stored values set aside first (once: a page that already
+  // shows a sample keeps its first snapshot), validation messages of half-filled forms kept
+  // quiet, and nothing written to the calculation history while it fills and presses (the
+  // history page's own sample excepted).
+  function zfSample(id) {
+    var e = ZF_SAMPLES[id];
+    if (!e || typeof e.load !== "function") { zfToast(T.none); return Promise.resolve(false); }
+    var p = PAGES[id];
+    var before = null;
+    if (p) {
+      before = zfCore.call("sampleBefore", { page: id, values: valuesOf(p), snapshot: snapshots()[id] || null });
+      if (!before.ok) before = null;
+    }
+    var asked = before && before.ask ? zfConfirm({ title: before.ask.title, text: before.ask.text, ok: before.ask.ok }) : Promise.resolve(true);
+    return asked.then(function (yes) {
+      if (!yes) return false;
+      var took = false;
+      if (before && before.snapshot) {
+        var s = snapshots(), v = {};
+        p.keys.forEach(function (k) { v[k] = zfStoreRawText(k); });
+        s[id] = { t: Date.now(), v: v };
+        took = writeSnapshots(s);
+      }
+      if (zfCurrentPage() !== id) go(id);
+      var hold = id !== "history";
+      if (hold) zfHistoryHold++;
+      var alertWas = window.zfAlert, plainAlertWas = window.alert;
+      var quiet = function (m) { if (window.console) console.info("sample:", m); return Promise.resolve(true); };
+      window.zfAlert = quiet;
+      window.alert = quiet;
+      var result;
+      try { result = e.load(); } catch (err) { log("sample loader failed", err); }
+      var done = function (r) {
+        window.zfAlert = alertWas;
+        window.alert = plainAlertWas;
+        if (hold) zfHistoryHold--;
+        if (r === false) { if (took) dropSnapshot(id); return false; }
+        settle(id);
+        setTimeout(function () { scrollToCard(id, e); }, 120);
+        zfToast(T.loaded);
+        return true;
+      };
+      return Promise.resolve(result).then(done, function (err) { log("sample loader failed", err); return done(undefined); });
+    });
+  }
+
+  // Puts a page back with new stored texts: in place when the page can read its values again
+  // (the texts written once more after it, since a page that redraws may store its blank form),
+  // else through a reload of the document that writes the texts again as the window closes (so
+  // that no module's own save on leaving overwrites them).
+  function restorePage(id, entry, texts, notice) {
+    if (!writeAll(texts)) { zfAlert(zfStoreRefusedText()); return false; }
+    dropSnapshot(id);
+    if (typeof entry.reload === "function") {
+      try {
+        entry.reload();
+        writeAll(texts);
+        settle(id);
+        var sec = pageOf(id);
+        if (sec) window.scrollTo(0, Math.max(0, sec.getBoundingClientRect().top + window.pageYOffset - 80));
+        zfToast(notice);
+        return true;
+      } catch (err) { log(T.inPlaceFailed, err); }
+    }
+    reloadWith(texts, notice, id);
+    return true;
+  }
+  function reloadWith(texts, notice, id) {
+    var again = function () { writeAll(texts); };
+    window.addEventListener("pagehide", again);
+    window.addEventListener("beforeunload", again);
+    document.addEventListener("visibilitychange", again);
+    try { if (notice) sessionStorage.setItem(AFTER_CLEAR, notice); } catch (e) { /* the notice is lost, the data is not */ }
+    var fields = document.querySelectorAll("input, select, textarea");
+    for (var i = 0; i < fields.length; i++) fields[i].setAttribute("autocomplete", "off");
+    if (id) history.replaceState(null, "", "#" + id);
+    location.reload();
+  }
+
+  // Clear: on a page that shows its sample or keeps entries saved from it, the sample is removed
+  // and the page goes back to what the user had; otherwise the page's own Clear runs.
+  function zfPageClear(id) {
+    var e = ZF_SAMPLES[id] || {};
+    var p = PAGES[id];
+    if (p) {
+      var r = zfCore.call("sampleClear", { page: id, values: valuesOf(p), snapshot: snapshots()[id] || null,
+        tz: new Date().getTimezoneOffset() });
+      if (r.ok && r.remove) {
+        return zfConfirm({ title: r.title, text: r.text, ok: r.okLabel, danger: true }).then(function (yes) {
+          return yes ? restorePage(id, e, textsFrom(r, zfStoreRawText), r.notice) : false;
+        });
+      }
+      if (r.ok && r.dropSnapshot) dropSnapshot(id);
+    }
+    if (typeof e.clear !== "function") return Promise.resolve(false);
+    var out;
+    try { out = e.clear(); } catch (err) { log("page clear failed", err); }
+    return Promise.resolve(out).then(function (yes) {
+      settle(id);
+      if (yes === true) zfToast(T.cleared);
+      return yes !== false;
+    });
+  }
+
+  // Snapshots of pages that no longer show their sample nor keep sample entries are dropped.
+  function zfSampleTidy() {
+    var text = zfStoreRawText(PRESAMPLE);
+    if (text == null) return;
+    var values = {};
+    info.pages.forEach(function (p) { Object.assign(values, valuesOf(p)); });
+    var r = zfCore.call("sampleTidy", { presample: text, values: values });
+    if (r.ok && r.changed) writeSnapshots(r.presample);
+  }
+
+  // The data of a backup (key -> stored text) without samples: {data: a copy with the values a
+  // sample set aside put back and the sample records left out, held: whether anything was}.
+  function zfRealData(data) {
+    var r = zfCore.call("sampleRealData", { data: data, presample: zfStoreRawText(PRESAMPLE) });
+    var copy = {};
+    for (var k in data) if (Object.prototype.hasOwnProperty.call(data, k)) copy[k] = data[k];
+    if (!r.ok) return { data: copy, held: false };
+    var texts = textsFrom(r, function (key) { return data[key]; });
+    Object.keys(texts).forEach(function (key) { if (texts[key] == null) delete copy[key]; else copy[key] = texts[key]; });
+    return { data: copy, held: r.held };
+  }
+
+  // Settings "Remove sample data": the records marked as sample leave the maintenance register,
+  // the reading log and the noon log; a refused write changes nothing and says so.
+  function zfRemoveSamples() {
+    return zfAsk(T.removeAsk).then(function (yes) {
+      if (!yes) return false;
+      var values = {};
+      info.settingsKeys.forEach(function (k) { values[k] = zfStoreRawText(k); });
+      var r = zfCore.call("sampleRemoveAll", { values: values });
+      var texts = r.ok ? textsFrom(r, function (key) { return values[key]; }) : null;
+      if (!texts || !writeAll(texts)) { zfAlert(T.removeRefused); return false; }
+      zfToast(T.removed);
+      setTimeout(function () { reloadWith(texts, "", null); }, 700);
+      return true;
+    });
+  }
+
+  function afterStart() {
+    var notice = null;
+    try { notice = sessionStorage.getItem(AFTER_CLEAR); if (notice != null) sessionStorage.removeItem(AFTER_CLEAR); } catch (e) { notice = null; }
+    if (notice) setTimeout(function () { zfToast(notice); }, 300);
+    try { zfSampleTidy(); } catch (e) { log("sample tidy failed", e); }
+  }
+  if (document.readyState === "complete") afterStart(); else window.addEventListener("load", afterStart);
+
   Object.assign(window, {
-    ZF_SAMPLES: ZF_SAMPLES, zfRegisterSample: zfRegisterSample, zfSample: zfSample,
-    zfPageClear: zfPageClear, zfRealData: zfRealData
+    ZF_SAMPLES: ZF_SAMPLES, zfRegisterSample: zfRegisterSample, zfSample: zfSample, zfPageClear: zfPageClear,
+    zfSampleTidy: zfSampleTidy, zfRealData: zfRealData, zfRemoveSamples: zfRemoveSamples
   });
 })();

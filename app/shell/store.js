@@ -401,7 +401,10 @@ function zfHistField(record, field) {
 }
 
 // The call every calculator makes after showing a result. A refused write is ignored.
+// While an example or a sample fills and presses (zfHistoryHold > 0), nothing enters the history.
+var zfHistoryHold = 0;
 function store(label, text) {
+  if (zfHistoryHold > 0) return;
   setTimeout(function () { try { renderRecent(); } catch (e) { /* the home list is optional */ } }, 0);
   var list = histLoad();
   list.unshift({ date: new Date().toLocaleString(), name: String(label == null ? "" : label), value: String(text == null ? "" : text) });

@@ -10,6 +10,7 @@
 #include "core/registry.hpp"
 #include "core/text.hpp"
 #include "core/view.hpp"
+#include "shell/samples.hpp"
 #include "shell/store.hpp"
 #include "tanks/paste.hpp"
 #include "tanks/sample.hpp"
@@ -610,6 +611,47 @@ ZF_COMMAND("tankSaveCheck", cmdSaveCheck);
 namespace zf::tanks {
 using guards::range;
 ZF_STORE_KEY("zefra_engine_tanks_v1", "tank register and soundings", Object, "tanks,snaps");
+
+// The register without the sample tank: its rows leave the saved soundings (a sounding of the
+// sample alone goes with them) and its reading leaves the sheet.
+bool sampleTank(const Json& t) {
+    if (!t.is_object()) return false;
+    if (t.value("id", Json()) == "tsample") return true;
+    const Json& n = t.value("name", Json());
+    return n.is_string() && n.get<std::string>().rfind("[Sample]", 0) == 0;
+}
+Json withoutSampleTank(const Json& v, bool) {
+    if (!v.is_object()) return v;
+    Json out = v;
+    if (out.contains("tanks") && out["tanks"].is_array()) {
+        Json kept = Json::array();
+        for (const auto& t : out["tanks"])
+            if (!sampleTank(t)) kept.push_back(t);
+        out["tanks"] = kept;
+    }
+    if (out.contains("snaps") && out["snaps"].is_array()) {
+        Json kept = Json::array();
+        for (const auto& snap : out["snaps"]) {
+            if (!snap.is_object() || !snap.contains("rows") || !snap["rows"].is_array()) {
+                kept.push_back(snap);
+                continue;
+            }
+            Json rows = Json::array();
+            for (const auto& r : snap["rows"])
+                if (!sampleTank(r)) rows.push_back(r);
+            if (rows.empty() && !snap["rows"].empty()) continue;
+            Json s = snap;
+            s["rows"] = rows;
+            kept.push_back(s);
+        }
+        out["snaps"] = kept;
+    }
+    if (out.contains("sheet") && out["sheet"].is_object() && out["sheet"].contains("vals") &&
+        out["sheet"]["vals"].is_object())
+        out["sheet"]["vals"].erase("tsample");
+    return out;
+}
+ZF_SAMPLE_FILTER("zefra_engine_tanks_v1", withoutSampleTank, false);
 ZF_GUARD_RULES(vcf::temperatureGuard({"tank-t"}), vcf::densityGuard({"tank-d", "teDens"}),
                range({"tsTrim"}, 0, 15,
                      "Trim above 15 m is not possible — enter the size of the trim and pick \"by "

@@ -343,6 +343,7 @@
   // Everything from storage again (a restore in place): the setup, the log, and the stored draft
   // or a blank report.
   function zfNoonReload() {
+    touched = false;  // the page as stored: no draft until the user works in it again
     setup = readSetup();
     drawTables();
     drawSetup();
@@ -466,9 +467,11 @@
     load: zfNoonSample,
     reload: zfNoonReload,
     clear: function () {
-      zfConfirm({ title: "Start a new blank noon report?", text: "Saved reports and ship setup are kept.", ok: "Clear" })
-        .then(function (yes) { if (yes) zfNoonNew(); });
-    }
+      return zfConfirm({ title: "Start a new blank noon report?", text: "Saved reports and ship setup are kept.", ok: "Clear" })
+        .then(function (yes) { if (yes) zfNoonNew(); return yes; });
+    },
+    reload: zfNoonReload,
+    card: "#nrCheckCard"
   });
 
   Object.assign(window, { zfNoonCalc: zfNoonCalc, zfNoonNew: zfNoonNew, zfNoonReload: zfNoonReload, zfNoonSample: zfNoonSample,

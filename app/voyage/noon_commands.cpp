@@ -10,6 +10,7 @@
 #include "core/text.hpp"
 #include "core/view.hpp"
 #include "shell/guards.hpp"
+#include "shell/samples.hpp"
 #include "shell/store.hpp"
 #include "voyage/noon.hpp"
 
@@ -705,6 +706,10 @@ using guards::range;
 ZF_STORE_KEY("zefra_engine_noon_setup_v1", "noon report: ship setup", Object, nullptr);
 ZF_STORE_KEY("zefra_engine_noon_log_v1", "noon report: saved reports", Array, "");
 ZF_STORE_KEY("zefra_engine_noon_draft_v1", "noon report: draft", None, nullptr);
+// The sample ship and its day replace the setup and the draft; its report joins the log.
+ZF_SAMPLE_PAGE({"noon", "zefra_engine_noon_setup_v1,zefra_engine_noon_draft_v1",
+                "zefra_engine_noon_log_v1", "saved noon report", "saved noon reports"});
+ZF_SAMPLE_FILTER("zefra_engine_noon_log_v1", ::zf::samples::listWithoutSamples, true);
 // Stoppage hours: bounded by the steaming hours field (data-bound) or the hint (data-bound-hint).
 // Consumption and ROB cells carry data-guard="noon-qty". The minutes message says 59.9 although
 // 59.99 is allowed: minutes are typed with one decimal.

@@ -11,12 +11,15 @@
 #include "core/registry.hpp"
 #include "core/text.hpp"
 #include "shell/guards.hpp"
+#include "shell/samples.hpp"
 #include "shell/store.hpp"
 #include "voyage/orb.hpp"
 
 namespace zf::orb {
 ZF_STORE_KEY("zefra_engine_orb_setup_v1", "oil record book: ship and tanks", Object, nullptr);
 ZF_STORE_KEY("zefra_engine_orb_log_v1", "oil record book: entries", Array, "");
+ZF_SAMPLE_PAGE({"orb", "zefra_engine_orb_setup_v1", "zefra_engine_orb_log_v1", "ORB log entry",
+                "ORB log entries"});
 
 // Quantities, capacities and tank contents are never negative; the bunkering density at 15 °C,
 // its temperature and the sulphur take the rules of every fuel field.

@@ -283,12 +283,24 @@ TEST(MaintenanceSample, OneOverdueAndBothSparesLow) {
     EXPECT_EQ(v["tasks"][3][5], "2026-12-30");
     EXPECT_EQ(v["counts"], (Json{{"equipment", "3"}, {"due", "1"}, {"low", "2"}}));
 
-    // Clear removes the sample records and the tasks of sample equipment, nothing else.
+    // Clear removes the sample records and the tasks of sample equipment, nothing else; the
+    // user's own job on sample equipment is named apart from the items marked [Sample].
     apply({{"op", "saveSpare"}, {"newId", "mine"}, {"maintSpareName", "My seal"}});
     Json q = apply({{"op", "removeSamples"}});
     EXPECT_EQ(q["ask"]["text"],
               "9 sample item(s) marked [Sample] are removed from equipment, PMS jobs and spares. "
               "Your own records are kept.");
+    ASSERT_TRUE(apply({{"op", "saveTask"},
+                       {"newId", "myjob"},
+                       {"maintTaskName", "My job"},
+                       {"maintTaskEquipment", "e1"},
+                       {"maintTaskInterval", "500"}})["ok"]
+                    .get<bool>());
+    q = apply({{"op", "removeSamples"}});
+    EXPECT_EQ(q["ask"]["text"],
+              "9 sample item(s) marked [Sample] are removed from equipment, PMS jobs and spares. "
+              "1 of your own PMS job(s) on sample equipment go with it; your other records are "
+              "kept.");
     Json r = apply({{"op", "removeSamples"}, {"confirmed", true}});
     EXPECT_EQ(r["state"]["spares"].size(), 1u);
     EXPECT_EQ(r["state"]["tasks"].size(), 0u);

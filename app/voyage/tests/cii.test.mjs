@@ -13,7 +13,7 @@ const KEY = "zefra_engine_cii_v1";
 const fuelCell = (id) => `#ciiFuels input[data-fuel="${id}"]`;
 async function fuel(page, id, value) { await type(page, fuelCell(id), value); }
 
-test("the sample rates D in 2026, is kept out of the stored setup and goes into the history", async () => {
+test("the sample rates D in 2026 and is kept out of the stored setup and the history", async () => {
   const { page, errors, requests } = await openApp(browser, { hash: "cii" });
   await page.click("#cii .sample-btn");
   await page.locator("#ciiResCard").waitFor({ state: "visible" });
@@ -25,10 +25,7 @@ test("the sample rates D in 2026, is kept out of the stored setup and goes into 
   assert.match(await page.textContent("#ciiKpis"), /To get back to C−0\.2% CO₂/);
   const stored = await storageDump(page);
   assert.equal(stored[KEY], undefined, "sample inputs are not stored");
-  await page.evaluate(() => go("history"));
-  const row = await page.$$eval("#historyRows tr:first-child td", (tds) => tds.slice(1).map((td) => td.textContent));
-  assert.deepEqual(row, ["CII rating 2026 — [Sample] MV SAMPLE STAR", "D · attained 4.687 / required 4.413"]);
-  await page.evaluate(() => go("cii"));
+  assert.equal(stored.zefra_engine_history, undefined, "a sample leaves no history record");
 
   // Changing the year re-rates at once.
   await page.selectOption("#ciiYear", "2030");

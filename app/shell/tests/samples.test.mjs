@@ -1,0 +1,176 @@
+// Samples through the real page: every page's sample sets the user's own data aside and Clear
+// brings it back as it was; the history keeps no trace of a sample; a backup taken with samples
+// on screen carries none of them; Settings "Remove sample data" and its refused write.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { launch, openApp, readAlert, storageDump } from "../../../tools/test/browser.mjs";
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser?.close(); });
+
+const HISTORY = "zefra_engine_history";
+const OWN_HISTORY = JSON.stringify([{ date: "18/12/2026, 08:00:00", name: "Shaft power", value: "119.38 kW" }]);
+
+// Answers every dialog the page shows until none comes within a short while; their titles.
+async function answerAll(page, quiet = 900) {
+  const titles = [];
+  for (;;) {
+    try { await page.locator(".cf-ov:not([hidden])").waitFor({ timeout: quiet }); } catch { return titles; }
+    titles.push(await page.textContent("#cfT"));
+    await page.click("#cfOk");
+    await page.locator(".cf-ov:not([hidden])").waitFor({ state: "hidden" });
+  }
+}
+// After Clear the page restores in place or reloads: either way, wait for the notice.
+async function cleared(page) {
+  await page.waitForFunction(() => {
+    const t = document.querySelector("#zfToast, .zf-toast, .toast");
+    return t && /Sample removed|Sample records removed|Cleared|cleared/.test(t.textContent);
+  }, null, { timeout: 8000 });
+}
+const json = (t) => (t == null ? null : JSON.parse(t));
+
+// Each page with a sample: the user's own stored data, how the sample is loaded and cleared
+// (the page's own buttons where it has them), and which keys come back byte for byte ("same") or
+// as equal values ("equal": records the core rewrites in its member order).
+const OWN_NOON = JSON.stringify({ ship: "MV NORDIC TERN", imo: "9700001" });
+const OWN_NOON_LOG = JSON.stringify([{ id: "nown1", ship: "MV NORDIC TERN", utc: "2026-12-18T12:00", type: "noon" }]);
+const OWN_ORB = JSON.stringify({ ship: "MV NORDIC TERN", imo: "9700001" });
+const OWN_BUNKER = JSON.stringify({ tanks: [{ n: "No.4 FO Tk (C)", cap: "300", cur: "120", use: true }], rec: [], plan: {}, recv: {}, ch: {} });
+const OWN_MAINT = JSON.stringify({ equipment: [{ id: "eown", name: "Boiler feed pump", tag: "BFP-1", location: "ER", hours: 1200 }],
+  tasks: [], spares: [], history: [], readings: [] });
+const OWN_TANKS = JSON.stringify({ tanks: [{ id: "town", name: "No.5 DO Tk", contents: "DO", tables: [] }], snaps: [], sheet: { vals: {} }, set: {} });
+const ROWS = [
+  { page: "noon", storage: { zefra_engine_noon_setup_v1: OWN_NOON, zefra_engine_noon_log_v1: OWN_NOON_LOG },
+    load: "#noon .sample-btn >> nth=0", clear: "#noon .sample-btn >> nth=1",
+    same: ["zefra_engine_noon_setup_v1", "zefra_engine_noon_log_v1", "zefra_engine_noon_draft_v1"] },
+  { page: "orb", storage: { zefra_engine_orb_setup_v1: OWN_ORB },
+    load: "#orb .sample-btn >> nth=0", clear: "#orb .sample-btn >> nth=1", same: ["zefra_engine_orb_setup_v1", "zefra_engine_orb_log_v1"] },
+  { page: "fuelan", storage: {}, load: "#faSampleBtn", clear: "#faClearBtn", same: ["zefra_engine_fuelan_draft_v1", "zefra_engine_fuelan_v1"] },
+  { page: "lubean", storage: {}, load: "#loSampleBtn", clear: "#loClearBtn", same: ["zefra_engine_lubean_draft_v1", "zefra_engine_lubean_v1"] },
+  { page: "fuel", storage: { zefra_engine_bunker_v1: OWN_BUNKER }, same: ["zefra_engine_bunker_v1"] },
+  { page: "maintenance", storage: { zefra_engine_maintenance_v1: OWN_MAINT },
+    load: "#maintenance .sample-btn >> nth=0", clear: "#maintenance .sample-btn >> nth=1", equal: ["zefra_engine_maintenance_v1"] },
+  { page: "tanks", storage: { zefra_engine_tanks_v1: OWN_TANKS }, load: "#tanks .sample-btn", list: ["zefra_engine_tanks_v1", "tanks"] },
+  { page: "refrig", load: "#refrig .sample-btn" },
+  { page: "cii", load: "#cii .sample-btn" },
+  { page: "discharge", load: "#discharge .sample-btn" },
+  { page: "perf", load: "#perf .sample-btn" },
+  { page: "ffind", load: "#ffind .sample-btn" },
+  { page: "trouble", load: "#trouble .sample-btn" },
+  { page: "dictionary", load: "#dictionary .sample-btn" },
+  { page: "alarms", load: "#alarms .sample-btn" },
+  { page: "technical", load: "#technical .sample-btn" },
+  { page: "makerlib", load: "#makerlib .sample-btn" },
+];
+
+for (const row of ROWS) {
+  test(`${row.page}: sample, then Clear, gives back the user's own data`, async () => {
+    const storage = { ...(row.storage || {}), [HISTORY]: OWN_HISTORY };
+    const { page, errors, requests } = await openApp(browser, { hash: row.page, storage });
+    const start = await storageDump(page);
+    if (row.load) await page.click(row.load); else await page.evaluate((id) => { zfSample(id); }, row.page);
+    await answerAll(page);
+    await page.waitForFunction(() => /Sample loaded/.test(document.body.textContent), null, { timeout: 5000 });
+    const shown = await storageDump(page);
+    assert.equal(shown[HISTORY], OWN_HISTORY, "the sample leaves no history record");
+    for (const k of row.same || []) {
+      if (start[k] != null) assert.notEqual(shown[k], start[k], `${k} shows the sample`);
+    }
+    const backup = await page.evaluate(() => zfRealData(zfBackupData()).data);
+    for (const [k, text] of Object.entries(backup)) {
+      assert.doesNotMatch(text, /\[Sample\]|SAMPLE STAR|SAMPLE-01|SAMPLE —|Sample Supply|"sample":true/, `a backup with the sample on screen carries none of it (${k})`);
+    }
+
+    if (row.clear) await page.click(row.clear); else await page.evaluate((id) => { zfPageClear(id); }, row.page);
+    await answerAll(page);
+    if (row.same || row.equal) await cleared(page);
+    await page.waitForLoadState("load");
+    await page.waitForTimeout(400);
+    const end = await storageDump(page);
+    for (const k of row.same || []) assert.equal(end[k], start[k], `${k} is back byte for byte`);
+    for (const k of row.equal || []) assert.deepEqual(json(end[k]), json(start[k]), `${k} holds the user's records again`);
+    if (row.list) assert.deepEqual(json(end[row.list[0]])[row.list[1]], json(start[row.list[0]])[row.list[1]]);
+    assert.equal(end[HISTORY], OWN_HISTORY);
+    assert.equal(end.zefra_engine_presample_v1, undefined, "no snapshot is left behind");
+    assert.deepEqual(errors, []);
+    assert.deepEqual(requests, []);
+  });
+}
+
+test("noon: a report saved on top of the sample survives Clear; loading twice keeps the first snapshot", async () => {
+  const storage = { zefra_engine_noon_setup_v1: OWN_NOON, zefra_engine_noon_log_v1: OWN_NOON_LOG };
+  const { page, errors } = await openApp(browser, { hash: "noon", storage });
+  for (let i = 0; i < 2; i++) {
+    await page.click("#noon .sample-btn >> nth=0");
+    await answerAll(page);
+  }
+  const mine = { id: "nown2", ship: "MV NORDIC TERN", utc: "2026-12-19T12:00", type: "noon" };
+  await page.evaluate((m) => {
+    const log = JSON.parse(localStorage.getItem("zefra_engine_noon_log_v1"));
+    log.unshift(m);
+    localStorage.setItem("zefra_engine_noon_log_v1", JSON.stringify(log));
+  }, mine);
+  await page.click("#noon .sample-btn >> nth=1");
+  const [title] = await answerAll(page);
+  assert.equal(title, "Remove the sample?");
+  await cleared(page);
+  const end = await storageDump(page);
+  assert.equal(end.zefra_engine_noon_setup_v1, OWN_NOON);
+  assert.deepEqual(json(end.zefra_engine_noon_log_v1), [mine, ...json(OWN_NOON_LOG)]);
+  assert.deepEqual(errors, []);
+});
+
+test("a refused write on Clear keeps the sample and says so; Remove sample data refused changes nothing", async () => {
+  const storage = { zefra_engine_noon_setup_v1: OWN_NOON, zefra_engine_noon_log_v1: OWN_NOON_LOG,
+    zefra_engine_readings_v1: JSON.stringify([{ id: "r1", equipment: "[Sample] Boiler", value: 1 }, { id: "r2", equipment: "Boiler", value: 2 }]) };
+  const { page } = await openApp(browser, { hash: "noon", storage });
+  await page.click("#noon .sample-btn >> nth=0");
+  await answerAll(page);
+  const shown = await storageDump(page);
+  await page.evaluate(() => {
+    const real = Storage.prototype.setItem;
+    window.zfRestoreSetItem = () => { Storage.prototype.setItem = real; };
+    Storage.prototype.setItem = function (k, v) {
+      if (k === "zefra_engine_noon_setup_v1" || k === "zefra_engine_readings_v1") throw new DOMException("full", "QuotaExceededError");
+      return real.call(this, k, v);
+    };
+  });
+  await page.click("#noon .sample-btn >> nth=1");
+  await answerAll(page);
+  const refused = await readAlert(page);
+  assert.match(refused.text, /storage/i);
+  const after = await storageDump(page);
+  for (const k of ["zefra_engine_noon_setup_v1", "zefra_engine_noon_log_v1", "zefra_engine_presample_v1"]) assert.equal(after[k], shown[k], k);
+
+  await page.evaluate(() => { zfRemoveSamples(); });
+  await answerAll(page);
+  assert.equal((await readAlert(page)).text, "Could not remove the sample data — storage refused the change.");
+  await page.waitForTimeout(900);
+  const still = await storageDump(page);
+  assert.deepEqual(still, after, "nothing changed and no reload");
+
+  await page.evaluate(() => window.zfRestoreSetItem());
+  await page.evaluate(() => { zfRemoveSamples(); });
+  await answerAll(page);
+  await page.waitForFunction(() => !window.zfRestoreSetItem, null, { timeout: 8000 });  // reloaded
+  await page.waitForLoadState("load");
+  const end = await storageDump(page);
+  assert.deepEqual(json(end.zefra_engine_readings_v1).map((r) => r.id), ["r2"]);
+  assert.deepEqual(json(end.zefra_engine_noon_log_v1), json(OWN_NOON_LOG));
+});
+
+test("a real calculation right after a sample keeps its history entry", async () => {
+  const { page, errors } = await openApp(browser, { hash: "cii", storage: { [HISTORY]: OWN_HISTORY } });
+  await page.click("#cii .sample-btn");
+  await page.locator("#ciiResCard").waitFor({ state: "visible" });
+  await page.locator("#ciiShip").fill("");
+  await page.locator("#ciiShip").pressSequentially("MV NORDIC TERN");
+  await page.click("#ciiCalc");
+  await page.waitForTimeout(1200);
+  const names = json((await storageDump(page))[HISTORY]).map((h) => h.name);
+  assert.equal(names.length, 2);
+  assert.match(names[0], /MV NORDIC TERN/);
+  assert.deepEqual(errors, []);
+});
