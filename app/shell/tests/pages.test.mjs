@@ -62,11 +62,15 @@ test("the drawer, every page head and guide, the header title and the home tiles
           mark: !!sec.querySelector(".module-guide summary svg.zf-gi"),
           tile: text(document.querySelector(`#hmGroups .hm-tc[data-tool="${id}"] .hm-name`)),
           jump: sec.hasAttribute("data-zf-nojump"),
+          // A page with a step-by-step guide shows it in the block, from what the page is for.
+          steps: zfGuideHTML(id) ? sec.querySelectorAll(".module-guide .gd-steps > li").length : 0,
+          for: text(sec.querySelector(".module-guide .gd-for")),
         };
       }
       // No mark of the drawer or the home page needs a font for its symbols.
       out.glyphs = [...document.querySelectorAll("#zfDrawer .zf-ic, #home .hm-ic, .module-guide summary")]
-        .map((el) => el.textContent).filter((t) => /[^\x20-\x7e]/.test(t));
+        .map((el) => { const c = el.cloneNode(true); c.querySelector("small")?.remove(); return c.textContent; })  // the hint is text
+        .filter((t) => /[^\x20-\x7e]/.test(t));
       out.drawerOrder = [...document.querySelectorAll("#zfDrawer .zf-link")].map((l) => l.dataset.page);
       out.tileGroups = [...document.querySelectorAll("#hmGroups .hm-group .hm-gt")].map(text);
       return out;
@@ -81,7 +85,8 @@ test("the drawer, every page head and guide, the header title and the home tiles
       assert.deepEqual(
         { name: s.name, header: s.header, group: s.group, icon: s.icon, label: s.label, h2: s.h2, p: s.p, guide: s.guide, summary: s.summary, mark: s.mark, tile: s.tile, jump: s.jump },
         { name: p.title, header: p.id === "home" ? "" : p.title, group: p.group, icon: /^[A-Za-z0-9 ]+$/.test(p.icon) ? p.icon : `${p.icon} ${p.line}`, label: p.label || p.title, h2: p.title,
-          p: clean(p.desc), guide: clean(p.guide || p.desc), summary: `How to use ${p.title} Tap to open guide`, mark: true,
+          p: clean(p.desc), guide: s.steps ? s.for : clean(p.guide || p.desc),
+          summary: `How to use ${p.title} Tap to open ${s.steps ? `— ${s.steps} easy steps` : "guide"}`, mark: true,
           tile: p.tile ? p.tile.name || p.label || p.title : null, jump: !!p.nojump },
         p.id);
     }
