@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/args.hpp"
+#include "core/data.hpp"
 #include "core/text.hpp"
 #include "shell/store.hpp"
 
@@ -350,7 +351,33 @@ Json cmdRemoveAll(const Json& a) {
     return Json{{"ok", true}, {"drop", drop}, {"values", values}};
 }
 
+// The example bar of single calculator cards: its texts and, by the id of a card's first field,
+// the values its Example fills in ({today} and {yesterday}: local dates from `today`).
+Json cmdCards(const Json& a) {
+    Json cards = Json::parse(coreData("card_examples"), nullptr, false);
+    if (!cards.is_object()) cards = Json::object();
+    std::string today = args::str(a, "today"), yesterday = today;
+    if (auto d = parseDate(today)) yesterday = formatDate(civilFromDays(daysFromCivil(*d) - 1));
+    for (auto& card : cards)
+        for (auto& v : card)
+            if (v.is_string()) {
+                std::string t = v.get<std::string>();
+                for (auto [mark, date] : {std::pair<std::string, std::string>{"{today}", today},
+                                          {"{yesterday}", yesterday}})
+                    for (size_t at; (at = t.find(mark)) != std::string::npos;)
+                        t.replace(at, mark.size(), date);
+                v = t;
+            }
+    return Json{{"ok", true},
+                {"label", "Try it with sample numbers"},
+                {"example", "Example"},
+                {"clear", "Clear"},
+                {"notice", "Example filled in — change any number to your own."},
+                {"cards", cards}};
+}
+
 ZF_COMMAND("samplePages", cmdPages);
+ZF_COMMAND("sampleCards", cmdCards);
 ZF_COMMAND("sampleBefore", cmdBefore);
 ZF_COMMAND("sampleClear", cmdClear);
 ZF_COMMAND("sampleTidy", cmdTidy);

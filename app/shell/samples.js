@@ -1,5 +1,6 @@
 // Sample data and page clearing: the registry into which every module puts its loader and clear
-// functions, zfRegisterSample(id, {load, clear, reload, card}).
+// functions, zfRegisterSample(id, {load, clear, reload, card}); and the example bars of single
+// calculator cards.
 //   load   fills the page with its sample (may answer a promise; false: the user declined)
 //   clear  the page's own Clear when no sample is to be removed (may answer a promise of yes/no)
 //   reload optional: the page reads its stored values again (Clear then restores in place)
@@ -234,7 +235,85 @@
     });
   }
 
+  // ---- Card examples: single calculator cards whose first field has an example get a bar with
+  // Example (fills the fields and presses the card's button, nothing entering the history) and
+  // Clear (the card's fields back to their defaults, its results hidden).
+  var cardInfo = null;
+  function addCardExamples() {
+    var r = zfCore.call("sampleCards", { today: zfLocalDate() });
+    if (!r.ok) return;
+    cardInfo = r;
+    var cards = document.querySelectorAll("article.card");
+    for (var i = 0; i < cards.length; i++) {
+      var card = cards[i];
+      if (!card.querySelector(".result") || card.querySelector(".ex-bar")) continue;
+      var first = card.querySelector("input[id], select[id]");
+      if (!first || !Object.prototype.hasOwnProperty.call(r.cards, first.id)) continue;
+      var bar = document.createElement("div");
+      bar.className = "ex-bar";
+      bar.innerHTML = "<span>" + esc(r.label) + '</span><button type="button" class="ex-b" data-ex="' + esc(first.id) + '">' +
+        esc(r.example) + '</button><button type="button" class="ex-b" data-clr="1">' + esc(r.clear) + "</button>";
+      var after = card.querySelector(":scope > .desc") || card.querySelector(":scope > h3");
+      if (after) after.insertAdjacentElement("afterend", bar); else card.insertBefore(bar, card.firstChild);
+    }
+  }
+  function fire(el) {
+    el.dispatchEvent(new Event("input", { bubbles: true }));
+    el.dispatchEvent(new Event("change", { bubbles: true }));
+  }
+  function cardExample(card, id) {
+    var values = cardInfo.cards[id];
+    zfHistoryHold++;
+    try {
+      Object.keys(values).forEach(function (k) {
+        var el = document.getElementById(k);
+        if (!el) return;
+        el.value = values[k];
+        fire(el);
+      });
+      var act = card.querySelector(".actions");
+      var btn = act && (act.querySelector("button[onclick]") || act.querySelector("button"));
+      if (btn) btn.click();
+    } finally { zfHistoryHold--; }
+    zfSyncPills(card);
+    zfMaybe("zfGuardRecheckSoon");
+    setTimeout(function () { var box = card.querySelector(".result"); if (box) box.scrollIntoView({ block: "nearest" }); }, 60);
+    zfToast(cardInfo.notice);
+  }
+  function cardClear(card) {
+    var inputs = card.querySelectorAll("input");
+    for (var i = 0; i < inputs.length; i++) {
+      var el = inputs[i];
+      if (el.type === "checkbox" || el.type === "radio") el.checked = el.defaultChecked;
+      else if (el.type !== "button" && el.type !== "submit") el.value = el.defaultValue;
+    }
+    var selects = card.querySelectorAll("select");
+    for (var j = 0; j < selects.length; j++) {
+      var sel = selects[j], pick = null;
+      for (var o = 0; o < sel.options.length; o++) if (sel.options[o].defaultSelected) { pick = sel.options[o]; break; }
+      pick = pick || sel.options[0];
+      if (pick) sel.value = pick.value;
+      fire(sel);
+    }
+    var boxes = card.querySelectorAll(".result");
+    for (var b = 0; b < boxes.length; b++) { boxes[b].style.display = "none"; boxes[b].innerHTML = ""; }
+    var cells = card.querySelectorAll(".cd-o");
+    for (var c = 0; c < cells.length; c++) { cells[c].textContent = "—"; cells[c].classList.remove("cd-bad", "cd-warn", "cd-good"); }
+    zfSyncPills(card);
+    zfMaybe("zfGuardRecheckSoon");
+    for (var f = 0; f < inputs.length; f++) if (!inputs[f].disabled && inputs[f].type !== "hidden" && !inputs[f].hidden) { inputs[f].focus(); break; }
+  }
+  document.addEventListener("click", function (ev) {
+    var b = ev.target.closest && ev.target.closest(".ex-bar .ex-b");
+    if (!b || !cardInfo) return;
+    var card = b.closest("article.card");
+    if (!card) return;
+    if (b.hasAttribute("data-ex")) cardExample(card, b.getAttribute("data-ex"));
+    else if (b.hasAttribute("data-clr")) cardClear(card);
+  });
+
   function afterStart() {
+    try { addCardExamples(); } catch (e) { log("card examples failed", e); }
     var notice = null;
     try { notice = sessionStorage.getItem(AFTER_CLEAR); if (notice != null) sessionStorage.removeItem(AFTER_CLEAR); } catch (e) { notice = null; }
     if (notice) setTimeout(function () { zfToast(notice); }, 300);

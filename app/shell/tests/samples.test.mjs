@@ -174,3 +174,34 @@ test("a real calculation right after a sample keeps its history entry", async ()
   assert.match(names[0], /MV NORDIC TERN/);
   assert.deepEqual(errors, []);
 });
+
+test("card examples fill and press without a history record; a real calculation between them keeps its entry; Clear empties the card", async () => {
+  const { page, errors } = await openApp(browser, { hash: "engine", storage: { [HISTORY]: OWN_HISTORY } });
+  for (let i = 0; i < 5; i++) await page.click("#cardPower .ex-bar [data-ex]");
+  assert.match(await page.textContent("#powerResult"), /kW/);
+  // A real SFOC typed and calculated while the examples are still fresh.
+  await page.locator("#fuelRate").pressSequentially("1500");
+  await page.locator("#enginePower").pressSequentially("8000");
+  await page.click("#cardSfoc .actions button");
+  await page.click("#cardLoad .ex-bar [data-ex]");
+  await page.waitForTimeout(1200);
+  const hist = json((await storageDump(page))[HISTORY]);
+  assert.equal(hist.length, 2);
+  assert.match(hist[0].name + " " + hist[0].value, /SFOC.*187\.5/);
+  assert.deepEqual(hist.slice(1), json(OWN_HISTORY));
+
+  await page.click("#cardPower .ex-bar [data-clr]");
+  assert.deepEqual(await page.evaluate(() => [$("torque").value, $("rpm").value, $("powerResult").style.display, document.activeElement.id]),
+    ["", "", "none", "torque"]);
+  assert.deepEqual(errors, []);
+});
+
+test("the deflection card's example fills every unit's readings; Clear puts the table back", async () => {
+  const { page, errors } = await openApp(browser, { hash: "machinery" });
+  await page.click("#cardDeflection .ex-bar [data-ex]");
+  assert.equal(await page.inputValue("#cdBS2"), "-5");
+  assert.notEqual(await page.textContent("#cdV5"), "—");
+  await page.click("#cardDeflection .ex-bar [data-clr]");
+  assert.deepEqual(await page.evaluate(() => [$("cdBS2").value, $("cdV5").textContent, $("cdV5").className, $("cdUnits").value]), ["", "—", "cd-o", "6"]);
+  assert.deepEqual(errors, []);
+});

@@ -168,3 +168,13 @@ TEST(SampleRemoveAll, SettingsTakesTheJobsOfSampleEquipmentToo) {
 }
 
 }  // namespace
+
+namespace {
+TEST(SampleCards, ExamplesByFirstFieldWithLocalDates) {
+    Json r = call("sampleCards", {{"today", "2026-03-01"}});
+    EXPECT_EQ(r["cards"]["runStart"],
+              (Json{{"runStart", "2026-02-28T08:00"}, {"runEnd", "2026-03-01T08:00"}}));
+    EXPECT_EQ(r["cards"]["torque"], (Json{{"torque", "800000"}, {"rpm", "90"}}));
+    EXPECT_EQ(r["cards"]["cdUnits"].size(), 34u);  // four fields and five readings of six units
+}
+}  // namespace
