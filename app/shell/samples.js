@@ -93,11 +93,13 @@
     if (card) zfScrollToCard(card);
   }
 
-  // Loads a page's sample: the page's stored values set aside first (once: a page that already
+  // Loads a page's sample (answers nothing: a caller never waits for the user's answer to its
+  // questions): the page's stored values set aside first (once: a page that already
   // shows a sample keeps its first snapshot), validation messages of half-filled forms kept
   // quiet, and nothing written to the calculation history while it fills and presses (the
   // history page's own sample excepted).
-  function zfSample(id) {
+  function zfSample(id) { loadSample(id); }
+  function loadSample(id) {
     var e = ZF_SAMPLES[id];
     if (!e || typeof e.load !== "function") { zfToast(T.none); return Promise.resolve(false); }
     var p = PAGES[id];
@@ -174,7 +176,8 @@
 
   // Clear: on a page that shows its sample or keeps entries saved from it, the sample is removed
   // and the page goes back to what the user had; otherwise the page's own Clear runs.
-  function zfPageClear(id) {
+  function zfPageClear(id) { clearPage(id); }
+  function clearPage(id) {
     var e = ZF_SAMPLES[id] || {};
     var p = PAGES[id];
     if (p) {

@@ -90,25 +90,32 @@ test("a typed analysis is saved, reopened, saved again under its id and deleted;
   assert.equal(list[0].m.faPort, "Rotterdam");
   assert.notEqual(list[1].id, id);
 
-  // Clear, open the first again: its figures come back.
+  // Clear removes the sample with the analysis saved from it: the page is back as it was before
+  // the sample, the user's own analysis open with its figures.
+  await page.click("#faClearBtn");
+  assert.equal(await page.textContent("#cfT"), "Remove the sample?");
+  assert.match(await page.textContent("#cfB"), /1 saved fuel analysis still marked as sample will also be deleted/);
+  await confirmYes(page);
+  const rows = page.locator("#faSaved .fa-sv");
+  await page.waitForFunction(() => document.querySelectorAll("#faSaved .fa-sv").length === 1);
+  assert.equal(await page.inputValue('#faGrid input[data-k="dens"]'), "0,9712");
+  assert.deepEqual((await savedList(page)).map((x) => x.id), [id]);
+
+  // Clear again empties the form; the saved analysis opens with its figures and is deleted.
   await page.click("#faClearBtn");
   await confirmYes(page);
   assert.equal(await page.inputValue('#faGrid input[data-k="dens"]'), "");
-  const rows = page.locator("#faSaved .fa-sv");
-  assert.equal(await rows.count(), 2);
-  assert.match(await rows.nth(1).textContent(), /RMG 380 · Rotterdam/);
-  await rows.nth(1).locator(".zf-rec-open").click();
+  assert.match(await rows.nth(0).textContent(), /RMG 380 · Rotterdam/);
+  await rows.nth(0).locator(".zf-rec-open").click();
   assert.equal(await page.inputValue('#faGrid input[data-k="water"]'), "0.6");
   assert.equal(await page.textContent("#faVerdict b"), "OFF-SPEC");
-
-  await rows.nth(1).locator(".zf-rec-del").click();
+  await rows.nth(0).locator(".zf-rec-del").click();
   assert.equal(await page.textContent("#cfT"), "Delete this analysis?");
   await confirmYes(page);
-  list = await savedList(page);
-  assert.deepEqual(list.map((x) => x.m.faPort), ["Singapore"]);
+  assert.deepEqual(await savedList(page), []);
   // The open analysis was deleted: saving now makes a new one.
   await page.click("#faSave");
-  assert.equal((await savedList(page)).length, 2);
+  assert.equal((await savedList(page)).length, 1);
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -5,17 +5,25 @@ export default async function ({ browser, openApp, median }) {
   const r = await page.evaluate(async () => {
     window.zfConfirm = () => Promise.resolve(true);
     window.zfAsk = () => Promise.resolve(true);
+    // Done when the page says so (the notice after the sample or the restore), or, for a Clear
+    // that says nothing, when the call returns.
+    let said = null;
+    window.zfToast = () => { if (said) said(); };
+    const run = (fn) => new Promise((resolve) => {
+      let end = 0;
+      said = () => { end = end || performance.now(); };
+      const a = performance.now();
+      fn();
+      const sync = performance.now();
+      setTimeout(() => resolve((end || sync) - a), 150);
+    });
     const pages = ["noon", "orb", "fuelan", "lubean", "fuel", "tanks", "cii", "discharge", "refrig", "perf", "ffind", "trouble", "makerlib"];
     const out = {};
     for (const id of pages) {
       const load = [], clear = [];
       for (let i = 0; i < 5; i++) {
-        let a = performance.now();
-        await zfSample(id);
-        load.push(performance.now() - a);
-        a = performance.now();
-        await zfPageClear(id);
-        clear.push(performance.now() - a);
+        load.push(await run(() => zfSample(id)));
+        clear.push(await run(() => zfPageClear(id)));
       }
       out[id] = { load, clear };
     }

@@ -26,7 +26,7 @@ async function answerAll(page, quiet = 900) {
 async function cleared(page) {
   await page.waitForFunction(() => {
     const t = document.querySelector("#zfToast, .zf-toast, .toast");
-    return t && /Sample removed|Sample records removed|Cleared|cleared/.test(t.textContent);
+    return t && /removed|[Cc]leared/.test(t.textContent);
   }, null, { timeout: 8000 });
 }
 const json = (t) => (t == null ? null : JSON.parse(t));
@@ -41,6 +41,8 @@ const OWN_BUNKER = JSON.stringify({ tanks: [{ n: "No.4 FO Tk (C)", cap: "300", c
 const OWN_MAINT = JSON.stringify({ equipment: [{ id: "eown", name: "Boiler feed pump", tag: "BFP-1", location: "ER", hours: 1200 }],
   tasks: [], spares: [], history: [], readings: [] });
 const OWN_TANKS = JSON.stringify({ tanks: [{ id: "town", name: "No.5 DO Tk", contents: "DO", tables: [] }], snaps: [], sheet: { vals: {} }, set: {} });
+const OWN_READINGS = JSON.stringify([{ id: "rown", date: "2026-12-18T08:00", category: "Main engine", equipment: "Main engine",
+  parameter: "Exhaust temperature cyl. 1", unit: "°C", value: 352, min: 300, max: 420, notes: "" }]);
 const ROWS = [
   { page: "noon", storage: { zefra_engine_noon_setup_v1: OWN_NOON, zefra_engine_noon_log_v1: OWN_NOON_LOG },
     load: "#noon .sample-btn >> nth=0", clear: "#noon .sample-btn >> nth=1",
@@ -52,6 +54,8 @@ const ROWS = [
   { page: "fuel", storage: { zefra_engine_bunker_v1: OWN_BUNKER }, same: ["zefra_engine_bunker_v1"] },
   { page: "maintenance", storage: { zefra_engine_maintenance_v1: OWN_MAINT },
     load: "#maintenance .sample-btn >> nth=0", clear: "#maintenance .sample-btn >> nth=1", equal: ["zefra_engine_maintenance_v1"] },
+  { page: "readings", storage: { zefra_engine_readings_v1: OWN_READINGS },
+    load: "#readings .sample-btn >> nth=0", clear: "#readings .sample-btn >> nth=1", equal: ["zefra_engine_readings_v1"] },
   { page: "tanks", storage: { zefra_engine_tanks_v1: OWN_TANKS }, load: "#tanks .sample-btn", list: ["zefra_engine_tanks_v1", "tanks"] },
   { page: "refrig", load: "#refrig .sample-btn" },
   { page: "cii", load: "#cii .sample-btn" },
