@@ -37,8 +37,18 @@
     $("maintLoadNote").hidden = !r.notice;
   }
 
+  // Markup replaced only when it changed: a register of years is laid out again only where a
+  // change shows.
+  function setHtml(el, html) {
+    if (el.zfHtml === html) return;
+    el.innerHTML = html;
+    el.zfHtml = html;
+  }
   function fillSelect(sel, options, empty) {
     var keep = sel.value;
+    var key = JSON.stringify(options);
+    if (sel.zfOptions === key) return;
+    sel.zfOptions = key;
     if (!options.length) { sel.innerHTML = '<option value="">' + esc(empty) + "</option>"; return; }
     sel.innerHTML = options.map(function (o) { return '<option value="' + esc(o[0]) + '">' + esc(o[1]) + "</option>"; }).join("");
     if (options.some(function (o) { return o[0] === keep; })) sel.value = keep;
@@ -56,30 +66,30 @@
     $("maintSpareLowCount").textContent = v.counts.low;
     fillSelect($("maintRunEquipment"), v.options, v.noOption);
     fillSelect($("maintTaskEquipment"), v.options, v.noOption);
-    $("maintEquipmentRows").innerHTML = v.equipment.length ? v.equipment.map(function (e) {
+    setHtml($("maintEquipmentRows"), v.equipment.length ? v.equipment.map(function (e) {
       return "<tr><td><b>" + esc(e[1]) + "</b></td><td>" + esc(e[2]) + "<br>" + esc(e[3]) + '</td><td class="n">' + esc(e[4]) +
         '</td><td class="mt-act">' + button("edit", e[0], "Edit") + button("delEq", e[0], "Delete", "danger") + "</td></tr>";
-    }).join("") : emptyRow(4, v.empty.equipment);
-    $("maintTaskRows").innerHTML = v.tasks.length ? v.tasks.map(function (t) {
+    }).join("") : emptyRow(4, v.empty.equipment));
+    setHtml($("maintTaskRows"), v.tasks.length ? v.tasks.map(function (t) {
       return "<tr><td><b>" + esc(t[1]) + "</b><small>" + esc(t[2]) + (t[3] ? " · " + esc(t[3]) : "") + '</small></td><td class="n">' +
         esc(t[4]) + "</td><td>" + esc(t[5]) + '</td><td><span class="mt-badge ' + esc(t[7]) + '">' + esc(t[6]) + '</span></td><td class="mt-act">' +
         button("complete", t[0], "Complete") + button("delTask", t[0], "Delete", "danger") + "</td></tr>";
-    }).join("") : emptyRow(5, v.empty.tasks);
-    $("maintHistoryRows").innerHTML = v.history.length ? v.history.map(function (h) {
+    }).join("") : emptyRow(5, v.empty.tasks));
+    setHtml($("maintHistoryRows"), v.history.length ? v.history.map(function (h) {
       return "<tr><td>" + esc(h[0]) + "</td><td><b>" + esc(h[1]) + "</b><small>" + esc(h[2]) + '</small></td><td class="n">' + esc(h[3]) +
         "</td><td>" + esc(h[4]) + "</td></tr>";
-    }).join("") : emptyRow(4, v.empty.history);
+    }).join("") : emptyRow(4, v.empty.history));
     ["equipment", "tasks", "history", "spares"].forEach(function (k) {
       var m = v[k + "More"], box = page.querySelector('.mt-more[data-more="' + k + '"]');
       box.hidden = !m.text;
       box.querySelector("span").textContent = m.text;
       box.querySelector("button").textContent = m.button;
     });
-    $("maintSpareRows").innerHTML = v.spares.length ? v.spares.map(function (s) {
+    setHtml($("maintSpareRows"), v.spares.length ? v.spares.map(function (s) {
       return "<tr><td>" + esc(s[1]) + "</td><td>" + esc(s[2]) + "<small>" + esc(s[3]) + '</small></td><td class="n"><span class="mt-badge ' +
         esc(s[5]) + '">' + esc(s[4]) + '</span></td><td class="n">' + esc(s[6]) + '</td><td class="mt-act">' +
         button("dec", s[0], "−") + button("inc", s[0], "+") + button("delSpare", s[0], "Delete", "danger") + "</td></tr>";
-    }).join("") : emptyRow(5, v.empty.spares);
+    }).join("") : emptyRow(5, v.empty.spares));
   }
 
   // ---- Changes: the core checks and applies them; a question it asks is put to the user first.
@@ -95,7 +105,7 @@
       return false;
     }
     if (r.none) { if (then) then(r); return false; }
-    state = r.state;
+    Object.keys(r.lists).forEach(function (k) { state[k] = r.lists[k]; });
     $("maintLoadNote").hidden = true;
     var stored = zfStoreSet(KEY, state);
     (r.clear || []).forEach(function (id) {

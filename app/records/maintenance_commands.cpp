@@ -67,15 +67,25 @@ Spare spareFrom(const Json& o) {
             numOf(o, "qty"), numOf(o, "min"),   textOf(o, "location")};
 }
 
-State decode(const Json& s) {
-    State st;
-    for (const auto& o : s["equipment"]) st.equipment.push_back(equipmentFrom(o));
-    for (const auto& o : s["tasks"]) st.tasks.push_back(taskFrom(o));
-    for (const auto& o : s["history"]) st.history.push_back(historyFrom(o));
-    for (const auto& o : s["spares"]) st.spares.push_back(spareFrom(o));
-    for (const auto& o : s["readings"])
-        st.readings.push_back({textOf(o, "date"), textOf(o, "equipment"), numOf(o, "hours")});
-    return st;
+// One list of the stored state into its place in the decoded state.
+void decodeList(State& st, const Json& s, const std::string& k) {
+    if (k == "equipment") {
+        st.equipment.clear();
+        for (const auto& o : s[k]) st.equipment.push_back(equipmentFrom(o));
+    } else if (k == "tasks") {
+        st.tasks.clear();
+        for (const auto& o : s[k]) st.tasks.push_back(taskFrom(o));
+    } else if (k == "history") {
+        st.history.clear();
+        for (const auto& o : s[k]) st.history.push_back(historyFrom(o));
+    } else if (k == "spares") {
+        st.spares.clear();
+        for (const auto& o : s[k]) st.spares.push_back(spareFrom(o));
+    } else if (k == "readings") {
+        st.readings.clear();
+        for (const auto& o : s[k])
+            st.readings.push_back({textOf(o, "date"), textOf(o, "equipment"), numOf(o, "hours")});
+    }
 }
 
 Json emptyState() {
@@ -128,8 +138,8 @@ State& heldDecoded() {
     return s;
 }
 void hold(Json state) {
-    heldDecoded() = decode(state);
     held() = std::move(state);
+    for (const char* k : kLists) decodeList(heldDecoded(), held(), k);
 }
 
 std::string today(const Json& a) {
@@ -304,10 +314,16 @@ Json ask(const Ask& q) {
         {"ask", {{"title", q.title}, {"text", q.text}, {"ok", q.ok}, {"danger", q.danger}}}};
 }
 
-// The state after a change, held and answered for the page to store.
-Json changed(Json state, const std::string& notice = "", Json clear = Json::array()) {
-    hold(std::move(state));
-    return Json{{"state", held()},
+// After a change of the held state: the lists it touched, decoded again and answered for the
+// page to store in place of its own (a register of years is not sent whole for one change).
+Json changed(std::initializer_list<const char*> lists, const std::string& notice = "",
+             Json clear = Json::array()) {
+    Json out = Json::object();
+    for (const char* k : lists) {
+        decodeList(heldDecoded(), held(), k);
+        out[k] = held()[k];
+    }
+    return Json{{"lists", out},
                 {"notice", notice},
                 {"clear", clear},
                 {"refused",
@@ -322,7 +338,7 @@ Json saveEquipment(const Json& a) {
                     args::trimmed(a, "maintEqLocation"),
                     hoursField(a, "maintEqHours", "Current running hours")};
     if (auto m = checkEquipment(f); !m.empty()) throw UserError(m);
-    Json s = held();
+    Json& s = held();
     Json* item = findIn(s["equipment"], args::str(a, "editId"));
     if (!item) {
         s["equipment"].push_back({{"id", newId(a)}});
@@ -332,12 +348,12 @@ Json saveEquipment(const Json& a) {
     (*item)["tag"] = f.tag;
     (*item)["location"] = f.location;
     (*item)["hours"] = *f.hours;
-    return changed(std::move(s), "",
+    return changed({"equipment"}, "",
                    {"maintEqName", "maintEqTag", "maintEqLocation", "maintEqHours"});
 }
 
 Json recordHours(const Json& a) {
-    Json s = held();
+    Json& s = held();
     Json* item = findIn(s["equipment"], args::str(a, "maintRunEquipment"));
     ReadingForm f{item != nullptr, hoursField(a, "maintRunHours", "Latest cumulative hours")};
     if (auto m = checkReading(f); !m.empty()) throw UserError(m);
@@ -351,11 +367,11 @@ Json recordHours(const Json& a) {
     (*item)["hours"] = *f.hours;
     s["readings"].push_back(
         {{"date", date}, {"equipment", textOf(*item, "name")}, {"hours", *f.hours}});
-    return changed(std::move(s), "", {"maintRunHours"});
+    return changed({"equipment", "readings"}, "", {"maintRunHours"});
 }
 
 Json saveTask(const Json& a) {
-    Json s = held();
+    Json& s = held();
     TaskForm f;
     f.name = args::trimmed(a, "maintTaskName");
     f.responsible = args::trimmed(a, "maintTaskResponsible");
@@ -374,7 +390,7 @@ Json saveTask(const Json& a) {
                           {"dueDate", f.dueDate},
                           {"months", f.months},
                           {"responsible", f.responsible}});
-    return changed(std::move(s), "",
+    return changed({"tasks"}, "",
                    {"maintTaskName", "maintTaskInterval", "maintTaskLastHours", "maintTaskDueDate",
                     "maintTaskResponsible", "maintTaskRepeat"});
 }
@@ -385,7 +401,7 @@ Json completeTask(const Json& a) {
                     "Record this maintenance task as completed today? Ensure the work is actually "
                     "completed and signed off under vessel procedures.",
                     "Completed", false});
-    Json s = held();
+    Json& s = held();
     Json* item = findIn(s["tasks"], args::str(a, "id"));
     if (!item) throw UserError("This PMS task is no longer in the list.");
     const State& st = heldDecoded();
@@ -402,17 +418,17 @@ Json completeTask(const Json& a) {
         item->erase("done");
     else
         (*item)["done"] = c.done;
-    return changed(std::move(s), c.notice, {"maintCompleteRemarks"});
+    return changed({"tasks", "history"}, c.notice, {"maintCompleteRemarks"});
 }
 
 Json removeFrom(const char* list, const Json& a, const Ask& q) {
     if (!args::flag(a, "confirmed")) return ask(q);
-    Json s = held();
+    Json& s = held();
     Json kept = Json::array();
     for (auto& e : s[list])
         if (textOf(e, "id") != args::str(a, "id")) kept.push_back(e);
     s[list] = kept;
-    return changed(std::move(s));
+    return changed({list});
 }
 
 Json saveSpare(const Json& a) {
@@ -421,7 +437,7 @@ Json saveSpare(const Json& a) {
                 countField(a, "maintSpareQty", "Current quantity"),
                 countField(a, "maintSpareMin", "Minimum quantity")};
     if (auto m = checkSpare(f); !m.empty()) throw UserError(m);
-    Json s = held();
+    Json& s = held();
     s["spares"].push_back({{"id", newId(a)},
                            {"name", f.name},
                            {"equipment", f.equipment},
@@ -429,19 +445,19 @@ Json saveSpare(const Json& a) {
                            {"min", f.min.value_or(0)},
                            {"location", f.location}});
     Json r =
-        changed(std::move(s), "", {"maintSpareName", "maintSpareEquipment", "maintSpareLocation"});
+        changed({"spares"}, "", {"maintSpareName", "maintSpareEquipment", "maintSpareLocation"});
     r["reset"] = {{"maintSpareQty", "0"}, {"maintSpareMin", "1"}};
     return r;
 }
 
 Json adjustSpare(const Json& a) {
-    Json s = held();
+    Json& s = held();
     Json* item = findIn(s["spares"], args::str(a, "id"));
     if (!item) throw UserError("This spare is no longer in the list.");
     auto step = args::num(a, "step");
     if (!step || (*step != 1 && *step != -1)) throw UserError("step must be 1 or -1");
     (*item)["qty"] = adjusted(numOf(*item, "qty"), static_cast<int>(*step));
-    return changed(std::move(s));
+    return changed({"spares"});
 }
 
 Json clearAll(const Json& a) {
@@ -450,7 +466,8 @@ Json clearAll(const Json& a) {
                     "Permanently clear all ZEFRA maintenance data stored in this browser/device? "
                     "Export a backup first if needed.",
                     "Clear", true});
-    return changed(emptyState());
+    hold(emptyState());
+    return changed({"equipment", "tasks", "history", "spares", "readings"});
 }
 
 // The state without its sample records: the equipment, tasks, history entries, spares and
@@ -511,7 +528,9 @@ Json removeSamples(const Json& a) {
                                    "other records are kept."
                              : std::string(" Your own records are kept.")),
                     "Remove sample", true});
-    return changed(std::move(s), "Sample records removed.");
+    hold(std::move(s));
+    return changed({"equipment", "tasks", "history", "spares", "readings"},
+                   "Sample records removed.");
 }
 
 Json cmdApply(const Json& a) {

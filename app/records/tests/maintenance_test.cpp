@@ -99,14 +99,14 @@ TEST(MaintenanceCompletion, HourJobTakesTheCounterAndWritesHistory) {
                   {"custom", "kept"}}}}});
     Json asked = apply({{"op", "completeTask"}, {"id", "t1"}});
     ASSERT_TRUE(asked.contains("ask")) << asked.dump();
-    EXPECT_FALSE(asked.contains("state"));
+    EXPECT_FALSE(asked.contains("lists"));
     Json r = apply(
         {{"op", "completeTask"}, {"id", "t1"}, {"confirmed", true}, {"remarks", "<b>ok</b>"}});
     ASSERT_TRUE(r["ok"].get<bool>()) << r.dump();
-    EXPECT_EQ(r["state"]["tasks"][0]["lastHours"], 24310);
-    EXPECT_EQ(r["state"]["tasks"][0]["custom"], "kept");
-    EXPECT_FALSE(r["state"]["tasks"][0].contains("done"));
-    EXPECT_EQ(r["state"]["history"][0], (Json{{"date", "2026-12-20"},
+    EXPECT_EQ(r["lists"]["tasks"][0]["lastHours"], 24310);
+    EXPECT_EQ(r["lists"]["tasks"][0]["custom"], "kept");
+    EXPECT_FALSE(r["lists"]["tasks"][0].contains("done"));
+    EXPECT_EQ(r["lists"]["history"][0], (Json{{"date", "2026-12-20"},
                                               {"task", "Overhaul"},
                                               {"equipment", "A/E No.1"},
                                               {"hours", 24310},
@@ -214,21 +214,21 @@ TEST(MaintenanceForms, SavesAndEditsAsTyped) {
                     {"maintEqTag", "ME"},
                     {"maintEqHours", "61,250"}});
     ASSERT_TRUE(r["ok"].get<bool>()) << r.dump();
-    EXPECT_EQ(r["state"]["equipment"][0]["name"], "Main Engine");
-    EXPECT_EQ(r["state"]["equipment"][0]["hours"], 61250);
+    EXPECT_EQ(r["lists"]["equipment"][0]["name"], "Main Engine");
+    EXPECT_EQ(r["lists"]["equipment"][0]["hours"], 61250);
     // An edit of an item that is gone adds it again rather than dropping the typed figures.
     r = apply({{"op", "saveEquipment"},
                {"editId", "gone"},
                {"newId", "e2"},
                {"maintEqName", "A/E"},
                {"maintEqHours", "10"}});
-    EXPECT_EQ(r["state"]["equipment"].size(), 2u);
+    EXPECT_EQ(r["lists"]["equipment"].size(), 2u);
     r = apply({{"op", "saveEquipment"},
                {"editId", "e1"},
                {"maintEqName", "ME"},
                {"maintEqHours", "61300"}});
-    EXPECT_EQ(r["state"]["equipment"][0]["hours"], 61300);
-    EXPECT_EQ(r["state"]["equipment"].size(), 2u);
+    EXPECT_EQ(r["lists"]["equipment"][0]["hours"], 61300);
+    EXPECT_EQ(r["lists"]["equipment"].size(), 2u);
 
     // A lower reading asks first; confirmed, the counter goes down and a meter reading is kept.
     Json q = apply({{"op", "recordHours"}, {"maintRunEquipment", "e1"}, {"maintRunHours", "100"}});
@@ -238,8 +238,8 @@ TEST(MaintenanceForms, SavesAndEditsAsTyped) {
                {"maintRunHours", "100"},
                {"maintRunDate", ""},
                {"confirmed", true}});
-    EXPECT_EQ(r["state"]["equipment"][0]["hours"], 100);
-    EXPECT_EQ(r["state"]["readings"][0],
+    EXPECT_EQ(r["lists"]["equipment"][0]["hours"], 100);
+    EXPECT_EQ(r["lists"]["readings"][0],
               (Json{{"date", "2026-12-20"}, {"equipment", "ME"}, {"hours", 100}}));
 
     // A spare never goes below 0.
@@ -249,7 +249,7 @@ TEST(MaintenanceForms, SavesAndEditsAsTyped) {
                {"maintSpareQty", "0"},
                {"maintSpareMin", "1"}});
     r = apply({{"op", "adjustSpare"}, {"id", "s1"}, {"step", -1}});
-    EXPECT_EQ(r["state"]["spares"][0]["qty"], 0);
+    EXPECT_EQ(r["lists"]["spares"][0]["qty"], 0);
 }
 
 TEST(MaintenanceSample, OneOverdueAndBothSparesLow) {
@@ -302,8 +302,8 @@ TEST(MaintenanceSample, OneOverdueAndBothSparesLow) {
               "1 of your own PMS job(s) on sample equipment go with it; your other records are "
               "kept.");
     Json r = apply({{"op", "removeSamples"}, {"confirmed", true}});
-    EXPECT_EQ(r["state"]["spares"].size(), 1u);
-    EXPECT_EQ(r["state"]["tasks"].size(), 0u);
+    EXPECT_EQ(r["lists"]["spares"].size(), 1u);
+    EXPECT_EQ(r["lists"]["tasks"].size(), 0u);
     EXPECT_TRUE(apply({{"op", "removeSamples"}})["none"].get<bool>());
 }
 
