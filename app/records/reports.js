@@ -7,6 +7,12 @@
   var page = $("reports");
   var setup = null;
 
+  // The stored draft, or null; a text that is not a draft is ignored (the form starts from its
+  // defaults) and replaced by the next draft.
+  function storedDraft() {
+    var text = zfStoreGetText(KEY);
+    try { return text == null ? null : JSON.parse(text); } catch (e) { return null; }
+  }
   function fields() {
     var o = {};
     setup.fields.forEach(function (id) { o[id] = $(id).value; });
@@ -64,7 +70,7 @@
       var el = $(id);
       if (el.tagName === "SELECT") el.selectedIndex = 0; else el.value = "";
     });
-    apply(zfCore.call("rgLoad", { draft: zfStoreGet(KEY, null) }).fields);
+    apply(zfCore.call("rgLoad", { draft: storedDraft() }).fields);
     rgUpdatePreview();
   }
 
@@ -73,7 +79,7 @@
     setup.clearAsk = zfCore.call("rgSample", {}).clearAsk;
     $("rgType").innerHTML = setup.templates.map(function (t) { return '<option value="' + esc(t[0]) + '">' + esc(t[1]) + "</option>"; }).join("");
     $("rgStatus").innerHTML = setup.statuses.map(function (s) { return '<option value="' + esc(s) + '">' + esc(s) + "</option>"; }).join("");
-    apply(zfCore.call("rgLoad", { draft: zfStoreGet(KEY, null) }).fields);
+    apply(zfCore.call("rgLoad", { draft: storedDraft() }).fields);
     if (!$("rgDate").value) $("rgDate").value = zfLocalDate();
     var r = zfCore.call("rgPreview", fields());
     if (r.ok) {

@@ -72,3 +72,12 @@ test("typed texts: a hostile vessel name is escaped in the report, an own headin
   assert.match(await preview(page), /\n6\. EXTRA NOTES\nFilter changed\.\n/);
   assert.deepEqual(errors, []);
 });
+
+test("a stored draft that is not a draft is ignored without a message and replaced by the next one", async () => {
+  const { page, errors } = await openApp(browser, { hash: "reports", storage: { [KEY]: "Plain text draft\nline two" } });
+  assert.match(await preview(page), /^ZEFRA ENGINE — MACHINERY DEFECT REPORT\n/);
+  assert.equal(await page.isHidden("#zfAlert"), true);
+  await typeKeys(page, "#rgVessel", "MV A");
+  assert.equal((await draft(page)).rgVessel, "MV A");
+  assert.deepEqual(errors, []);
+});
