@@ -121,3 +121,19 @@ test("a refused write is told and nothing is kept, so Save again cannot add the 
   await page.waitForFunction(() => document.getElementById("wtCount").textContent === "1 test");
   assert.equal((await stored(page)).log.length, 1);
 });
+
+test("a saved test is deleted with two taps; one tap alone is undone after a while", async () => {
+  const seed = { sys: "cool", log: [
+    { id: "w1", sys: "cool", unit: "ME jacket water", date: "2026-12-01", vals: { no2: 900 }, created: 1 },
+    { id: "w2", sys: "cool", unit: "me jacket water", date: "2026-12-02", vals: { no2: 950 }, created: 2 }] };
+  const { page } = await openApp(browser, { hash: "water", storage: { [KEY]: JSON.stringify(seed) } });
+  // Another letter case is another system name.
+  assert.deepEqual(await page.$$eval("#wtHUnit option", (o) => o.map((x) => x.value)), ["ME jacket water", "me jacket water"]);
+  const del = page.locator("#wtHist .wt-del");
+  await del.click();
+  assert.equal(await del.textContent(), "Delete?");
+  assert.equal((await stored(page)).log.length, 2, "one tap deletes nothing");
+  await del.click();
+  await page.waitForFunction(() => document.getElementById("wtCount").textContent === "1 test");
+  assert.deepEqual((await stored(page)).log.map((t) => t.id), ["w2"]);
+});

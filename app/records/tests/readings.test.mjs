@@ -130,3 +130,15 @@ test("damaged stored records are left out and told; the rest work", async () => 
   assert.equal((await rows(page)).length, 1);
   assert.deepEqual(errors, []);
 });
+
+test("a long log shows its newest hundred readings until Show all is pressed", async () => {
+  const seed = [];
+  for (let i = 0; i < 130; i++) seed.push({ id: "r" + i, date: `2026-${String(1 + Math.floor(i / 28)).padStart(2, "0")}-${String(1 + (i % 28)).padStart(2, "0")}T08:00`, equipment: "ME", parameter: "Exh", value: 300 + i, unit: "°C" });
+  const { page } = await openApp(browser, { hash: "readings", storage: { [KEY]: JSON.stringify(seed) } });
+  assert.equal((await rows(page)).length, 100);
+  assert.equal(await page.textContent("#readingMore span"), "Showing the newest 100 of 130 readings; the CSV export has them all.");
+  assert.equal((await rows(page))[0][3], "429 °C");
+  await page.click("#readingMore button");
+  assert.equal((await rows(page)).length, 130);
+  assert.equal(await page.isHidden("#readingMore"), true);
+});
