@@ -77,6 +77,8 @@
   }
 
   // ---- Navigation
+  var zfScrolledTo = 0;
+  window.addEventListener("scroll", function () { zfScrolledTo = window.scrollY; }, { passive: true });
   function go(id) {
     id = String(id == null ? "" : id);
     if (!id || !document.getElementById(id) || !ZF_NAMES[id]) id = "home";
@@ -90,10 +92,10 @@
     toggleDrawer(false);
     try { history.replaceState(null, "", "#" + id); } catch (e) { /* a framed page: navigation still works */ }
     if (id === "history") zfMaybe("renderHistory");
-    // A new page starts at its top. Jumping there at once costs no forced layout of the page
-    // being shown (a smooth scroll measures it before its first frame) and leaves nothing of the
-    // previous page's scroll.
-    if (window.scrollY) window.scrollTo(0, 0);
+    // A new page starts at its top. Reading window.scrollY here would lay out the page being
+    // shown inside the switch, so the position is the one the last scroll event saw; a jump to
+    // (0, 0) needs no layout (a smooth scroll would measure the page before its first frame).
+    if (zfScrolledTo) { zfScrolledTo = 0; window.scrollTo(0, 0); }
     if (id === "settings") { zfRefreshAppearance(); zfMaybe("zfRefreshDataInfo"); }
     if (id === "home") zfMaybe("zfBackupRemind");
     if (id === "settings") zfMaybe("zfRefreshBackupLine");

@@ -42,15 +42,19 @@ export default async function ({ browser, openApp, PAGE, PAGE_URL, median }) {
     for (const id of Object.keys(ZF_NAMES)) {
       const t0 = performance.now();
       go(id);
-      out.push([id, performance.now() - t0]);
+      const t1 = performance.now();
+      document.body.offsetHeight;  // the style and layout the switch leaves to the next frame
+      out.push([id, t1 - t0, performance.now() - t1]);
       await new Promise((r) => setTimeout(r, 0));
     }
     return out;
   });
   const ms = times.map((t) => t[1]);
   const worst = times.reduce((w, t) => (t[1] > w[1] ? t : w));
+  const heavy = times.reduce((w, t) => (t[2] > w[2] ? t : w));
   rows.push({ name: "go to a page (median over all 32)", value: median(ms).toFixed(3), unit: "ms", note: "" });
   rows.push({ name: "go to a page (worst)", value: worst[1].toFixed(3), unit: "ms", note: worst[0] });
+  rows.push({ name: "style and layout of the page shown (median / worst)", value: median(times.map((t) => t[2])).toFixed(1) + " / " + heavy[2].toFixed(1), unit: "ms", note: heavy[0] + "; done in the next frame, not in go" });
   // The reference pages draw their list just after the page is shown: from the switch to the
   // drawn list, on a fresh page whose tables the core has not been handed yet.
   const lists = { dictionary: "dictionaryList", alarms: "alarmList", technical: "technicalList", trouble: "faultList", makerlib: "mkList" };

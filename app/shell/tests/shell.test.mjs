@@ -72,6 +72,25 @@ test("drawer: opens on the current page's link, Escape closes and gives focus ba
   await context.close();
 });
 
+test("a page opened from the drawer starts at its top, however the last page was scrolled", async () => {
+  const { context, page } = await openApp(browser, { hash: "tools" });
+  const openFromDrawer = async (id) => {
+    await page.click("#zfBurger");
+    await page.waitForTimeout(300);
+    await page.click(`.zf-link[data-page="${id}"]`);
+    await page.waitForTimeout(100);
+    return page.evaluate(() => window.scrollY);
+  };
+  for (const [from, to] of [["tools", "manual"], ["manual", "tools"]]) {
+    assert.equal(await activePage(page).then((s) => s.body), from);
+    await page.mouse.move(640, 400);
+    for (let i = 0; i < 6; i++) { await page.mouse.wheel(0, 600); await page.waitForTimeout(50); }
+    await page.waitForFunction(() => window.scrollY > 1000);
+    assert.equal(await openFromDrawer(to), 0, from + " scrolled, then " + to);
+  }
+  await context.close();
+});
+
 test("swipes: from the left edge with enough travel opens, a left swipe closes", async () => {
   const { context, page } = await openApp(browser, { hasTouch: true });
   const swipe = (x0, x1, dy = 0) => page.evaluate(([a, b, d]) => {
