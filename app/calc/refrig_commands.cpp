@@ -38,15 +38,6 @@ const Field kFields[] = {
     {"rfQt", "Temperature → pressure", false, "-10"},
 };
 
-std::string text(const Json& a, const char* key) {
-    if (!a.is_object()) return "";
-    auto it = a.find(key);
-    if (it == a.end() || it->is_null()) return "";
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number()) return fmt::jsString(it->get<double>());
-    throw UserError(std::string(key) + " must be the typed text of the field");
-}
-
 std::string fieldName(const Field& f, const Unit& u) {
     return std::string(f.label) + " (" + (f.pressure ? u.label : "°C") + ")";
 }
@@ -120,8 +111,8 @@ Json opt(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); 
 Json cmdCompute(const Json& a) {
     if (!a.is_object()) throw UserError("the refrigeration fields must be an object");
     Inputs in;
-    in.gas = text(a, "rfGas");
-    in.unit = text(a, "rfUnit");
+    in.gas = args::typedText(a, "rfGas");
+    in.unit = args::typedText(a, "rfUnit");
     const Unit& u = unitByCode(in.unit) ? *unitByCode(in.unit) : units()[0];
     std::optional<double>* slots[] = {&in.sp, &in.st, &in.lp, &in.lt, &in.sw,
                                       &in.ap, &in.at, &in.qp, &in.qt};
@@ -136,7 +127,8 @@ Json cmdCompute(const Json& a) {
     }
     in.chart = args::flag(a, "chart", true);
     Result r = compute(in);
-    Typed typed{text(a, "rfSp"), text(a, "rfSt"), text(a, "rfLp"), text(a, "rfLt")};
+    Typed typed{args::typedText(a, "rfSp"), args::typedText(a, "rfSt"), args::typedText(a, "rfLp"),
+                args::typedText(a, "rfLt")};
     Json j;
     j["ok"] = true;
     j["fields"] = fields;
@@ -204,7 +196,7 @@ Json cmdUnit(const Json& a) {
     Json fields = Json::object();
     for (const auto& f : kFields) {
         if (!f.pressure) continue;
-        std::string t = text(a.value("fields", Json::object()), f.id);
+        std::string t = args::typedText(a.value("fields", Json::object()), f.id);
         read::Reading r = read::number(t, read::Kind::Decimal);
         fields[f.id] = r.ok() ? convertTyped(r.value, *from, *to) : t;
     }

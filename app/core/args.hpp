@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/format.hpp"
 #include "core/read.hpp"
 #include "core/registry.hpp"
 
@@ -41,6 +42,17 @@ inline std::string trimmed(const Json& a, const char* key) {
     auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return "";
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// A form field as typed, for a form decoded before it is read: "" when missing or null; a number
+// given by a caller of the command is taken as its exact text.
+inline std::string typedText(const Json& a, const char* key) {
+    if (!a.is_object()) return "";
+    auto it = a.find(key);
+    if (it == a.end() || it->is_null()) return "";
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number()) return fmt::jsString(it->get<double>());
+    throw UserError(std::string(key) + " must be the typed text of the field");
 }
 
 // A number the user typed: the argument is the field's text as typed (or a number), read by the

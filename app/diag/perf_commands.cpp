@@ -12,15 +12,6 @@
 namespace zf::diag::perf {
 namespace {
 
-// A form field as typed; a number given by a caller of the command is taken as its exact text.
-std::string text(const Json& o, const char* key) {
-    auto it = o.find(key);
-    if (it == o.end() || it->is_null()) return "";
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number()) return fmt::jsString(it->get<double>());
-    throw UserError(std::string(key) + " must be the typed text of the field");
-}
-
 struct FieldRef {
     const char* id;
     std::string Form::*member;
@@ -39,7 +30,7 @@ Form decodeForm(const Json& o, const char* what) {
         throw UserError(std::string(what) + " must be an object of the form's fields");
     Form f;
     for (const auto& fr : kFields) {
-        if (o.contains(fr.id)) f.*fr.member = text(o, fr.id);
+        if (o.contains(fr.id)) f.*fr.member = args::typedText(o, fr.id);
     }
     auto tb = o.find("tb");
     if (tb != o.end() && !tb->is_null()) {
@@ -53,7 +44,7 @@ Form decodeForm(const Json& o, const char* what) {
             auto& row = f.tb[std::stoi(k)];
             for (int r = 0; r < kReadings; ++r) {
                 const char* key = info(Reading(r)).key;
-                std::string t = text(*it, key);
+                std::string t = args::typedText(*it, key);
                 if (!t.empty()) row[key] = t;
             }
             if (row.empty()) f.tb.erase(std::stoi(k));

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/text.hpp"
+#include "core/utf8.hpp"
 
 namespace zf::library {
 
@@ -38,23 +39,6 @@ uint32_t nextCodePoint(std::string_view s, size_t& i, bool& stray) {
 
 // The output of fold is never longer than its input, so it is written through a pointer into
 // text sized once (in the page's core a call per character would be a round trip to JavaScript).
-void putUtf8(char*& out, uint32_t cp) {
-    if (cp < 0x80) {
-        *out++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (cp >> 6));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (cp >> 12));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (cp >> 18));
-        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 void put(char*& out, const char* s) {
     while (*s) *out++ = *s++;
 }
@@ -103,7 +87,7 @@ void foldInto(char*& out, uint32_t cp) {
                 put(out, "ss");
                 return;
             default:
-                putUtf8(out, cp);
+                utf8::put(out, cp);
                 return;  // × ÷
         }
     }
@@ -154,7 +138,7 @@ void foldInto(char*& out, uint32_t cp) {
             *out++ = '0';
             return;
         case 0xB5:
-            putUtf8(out, 0x3BC);
+            utf8::put(out, 0x3BC);
             return;  // micro sign → μ
         default:
             break;
@@ -168,10 +152,10 @@ void foldInto(char*& out, uint32_t cp) {
         return;
     }
     if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) {
-        putUtf8(out, cp + 0x20);
+        utf8::put(out, cp + 0x20);
         return;
     }  // Greek capitals
-    putUtf8(out, cp);
+    utf8::put(out, cp);
 }
 
 // Joined with blanks: texts and lists in the order given.

@@ -1,5 +1,7 @@
 #include "library/table_reader.hpp"
 
+#include "core/utf8.hpp"
+
 namespace zf::library {
 
 namespace {
@@ -139,21 +141,7 @@ class Reader {
                         }
                     }
                     if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-                    if (cp < 0x80) {
-                        *w++ = static_cast<char>(cp);
-                    } else if (cp < 0x800) {
-                        *w++ = static_cast<char>(0xC0 | (cp >> 6));
-                        *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-                    } else if (cp < 0x10000) {
-                        *w++ = static_cast<char>(0xE0 | (cp >> 12));
-                        *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                        *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-                    } else {
-                        *w++ = static_cast<char>(0xF0 | (cp >> 18));
-                        *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                        *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                        *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-                    }
+                    utf8::put(w, cp);
                     break;
                 }
                 default:

@@ -11,6 +11,7 @@
 #include "core/format.hpp"
 #include "core/registry.hpp"
 #include "core/text.hpp"
+#include "core/utf8.hpp"
 
 namespace zf::store {
 
@@ -200,24 +201,6 @@ size_t skipValue(const std::string& s, size_t i) {
 
 const char* kNotABackup = "This is not a ZEFRA ENGINE full backup file.";
 
-void putUtf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The text of the JSON string whose opening quote is at i (the text is known to be valid JSON);
 // nullopt for an escaped lone surrogate, which a JSON decoder refuses.
 bool stringAt(const std::string& s, size_t i, std::string& out) {
@@ -256,7 +239,7 @@ bool stringAt(const std::string& s, size_t i, std::string& out) {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     i += 6;
                 }
-                putUtf8(out, cp);
+                utf8::put(out, cp);
                 break;
             }
             default:

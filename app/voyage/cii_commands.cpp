@@ -10,31 +10,21 @@
 namespace zf::voyage::cii {
 namespace {
 
-// A field as typed; a number given by a caller of the entry point is taken as its exact text.
-std::string typedText(const Json& a, const char* key) {
-    if (!a.is_object()) return "";
-    auto it = a.find(key);
-    if (it == a.end() || it->is_null()) return "";
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number()) return fmt::jsString(it->get<double>());
-    throw UserError(std::string(key) + " must be the typed text of the field");
-}
-
 Inputs decode(const Json& a) {
     if (!a.is_object()) throw UserError("the CII inputs must be an object");
     Inputs in;
     in.type = args::str(a, "type");
     in.ship = args::str(a, "ship");
-    in.dwt = typedText(a, "dwt");
-    in.gt = typedText(a, "gt");
-    in.dist = typedText(a, "dist");
-    in.year = typedText(a, "year");
+    in.dwt = args::typedText(a, "dwt");
+    in.gt = args::typedText(a, "gt");
+    in.dist = args::typedText(a, "dist");
+    in.year = args::typedText(a, "year");
     auto fuel = a.find("fuel");
     if (fuel != a.end() && !fuel->is_null()) {
         if (!fuel->is_object())
             throw UserError("fuel must be an object of fuel ids and typed quantities");
         for (auto it = fuel->begin(); it != fuel->end(); ++it)
-            in.fuel[it.key()] = typedText(*fuel, it.key().c_str());
+            in.fuel[it.key()] = args::typedText(*fuel, it.key().c_str());
     }
     return in;
 }

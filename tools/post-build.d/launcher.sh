@@ -43,11 +43,11 @@ if [ ! -f "$OUT/zefra-engine.ico" ] || ! up_to_date icon "$icon_stamp"; then
   done_now icon "$icon_stamp"
 fi
 
-cxx_flags=(-std=c++20 -O2 -Wall -Wextra)
+cxx_flags=(-std=c++20 -O2 -Wall -Wextra -I "$ROOT/app")  # app/core/utf8.hpp is shared with the core
 page_define=(-DZF_PAGE_FILE="\"$PAGE\"")
 
 # The objects of the program without the page, compiled side by side.
-objects_stamp="$(hash_of "$SRC"/*.cpp "$SRC"/*.hpp "$SRC/launcher.rc" "$OUT/zefra-engine.ico")"
+objects_stamp="$(hash_of "$SRC"/*.cpp "$SRC"/*.hpp "$ROOT/app/core/utf8.hpp" "$SRC/launcher.rc" "$OUT/zefra-engine.ico")"
 if ! up_to_date objects "$objects_stamp"; then
   rm -f "$OUT/objects.stamp"
   pids=()
