@@ -4,7 +4,6 @@
   "use strict";
   var SETUP_KEY = "zefra_engine_orb_setup_v1";
   var LOG_KEY = "zefra_engine_orb_log_v1";
-  var PRESAMPLE_KEY = "zefra_engine_presample_v1";  // the register as it was before the sample
   var SAVE_LABEL = "Save to log & update tanks";
   var ARMED_LABEL = "Red warning — tap again to save anyway";
 
@@ -15,7 +14,8 @@
   if (ready) cat.ops.forEach(function (op) { OPS[op.id] = op; });
 
   var reg = null;           // the register as the core answers it
-  var log = [];             // saved items in the order they were written
+  var log = [];             // saved items in the order they were written (null: not read yet)
+  var held = null;          // the stored log as the core checked and holds it: text, skip, generation
   var opId = null;          // the operation open in the form
   var current = null;       // the drafted entry of the form
   var armed = false, armTimer = 0, msgTimer = 0, delTimer = 0, clearTimer = 0;
@@ -33,20 +33,28 @@
   // left out. Nothing is written back until the user saves, deletes or clears.
   function readStored() {
     // The log's stored text goes to the core as it is (a long log costs much less so than the
-    // parsed list encoded again; damaged JSON the store has already kept aside and reads as null),
-    // then the register, whose notice adds to the log's.
-    var stored = zfStoreGet(LOG_KEY, null);
-    var l = zfCore.callText("orbLoad", stored == null ? "null" : zfStoreGetText(LOG_KEY));
+    // parsed list encoded again). The core keeps what it checked and draws the list from it, so
+    // the page reads the list itself only when it writes or exports it (logList). A text that is
+    // not a list (damaged, or another value) is kept aside by the store as every key's.
+    var text = zfStoreGetText(LOG_KEY);
+    var l = zfCore.callText("orbLoad", text == null ? "null" : text);
     if (!l.ok) l = zfCore.call("orbLoad", { log: "unreadable" });
+    if (text != null && !l.list) zfStoreGet(LOG_KEY, null);
     var r = zfCore.call("orbLoad", { setup: zfStoreGet(SETUP_KEY, null), notes: l.notes });
     if (!r.ok) r = zfCore.call("orbLoad", { notes: l.notes });
-    r.skip = l.skip;
-    r.unreadable = l.unreadable;
-    var skip = {};
-    r.skip.forEach(function (i) { skip[i] = true; });
-    log = r.unreadable || !Array.isArray(stored) ? [] : stored.filter(function (it, i) { return !skip[i]; });
+    held = l.list ? { text: text, skip: l.skip, generation: l.held } : null;
+    log = held ? null : [];
     reg = r.register.setup;
     loadNote(r.notice);
+  }
+  // The saved items as a list (read from the stored text the first time it is needed).
+  function logList() {
+    if (log) return log;
+    var skip = {}, all = [];
+    held.skip.forEach(function (i) { skip[i] = true; });
+    try { all = JSON.parse(held.text); } catch (e) { all = []; }  // the core found it readable
+    log = Array.isArray(all) ? all.filter(function (it, i) { return !skip[i]; }) : [];
+    return log;
   }
   function loadNote(text) {
     $("orbLoadNote").textContent = text || "";
@@ -293,7 +301,7 @@
     var now = Date.now();
     var item = { id: "o" + now.toString(36), date: current.date, op: opId, title: current.title, entries: current.entries, sign: current.sign, created: now };
     if (/SAMPLE STAR/.test(reg.ship)) item.sample = true;
-    var next = log.concat([item]);  // the book's order: as written, never re-sorted by date
+    var next = logList().concat([item]);  // the book's order: as written, never re-sorted by date
     if (!zfStoreSet(LOG_KEY, next)) { zfAlert("Could not save — device storage full or disabled."); return; }
     log = next;
     loadNote("");
@@ -321,16 +329,23 @@
 
   // ---- Log
 
-  function logArgs() { return { log: log, setup: reg, today: today() }; }
+  function logArgs() { return { log: logList(), setup: reg, today: today() }; }
   var PAGE_ITEMS = 20;
   var shown = PAGE_ITEMS;  // newest items drawn; the page numbers are counted over the whole log
   function drawLog() {
-    var counts = log.map(function (it) {
+    // The log as read from storage is drawn from what the core holds; once changed here, from the
+    // book lines of every item and the items drawn.
+    var r = log ? null : zfCore.call("orbLog", { held: held.generation, shown: shown, setup: reg });
+    if (r && r.ok) { showLog(r); return; }
+    var all = logList();
+    var counts = all.map(function (it) {
       return it && Array.isArray(it.entries) ? it.entries.map(function (e) { return e && Array.isArray(e.lines) ? e.lines.length : 0; }) : [];
     });
-    var from = Math.max(0, log.length - shown);
-    var r = zfCore.call("orbLog", { counts: counts, items: log.slice(from), from: from, setup: reg });
-    if (!r.ok) return;
+    var from = Math.max(0, all.length - shown);
+    r = zfCore.call("orbLog", { counts: counts, items: all.slice(from), from: from, setup: reg });
+    if (r.ok) showLog(r);
+  }
+  function showLog(r) {
     $("orbLogCount").textContent = r.count;
     // Markup of the core, every text escaped there.
     $("orbLog").innerHTML = r.html + (r.more ? '<button type="button" class="alt orb-more">' + esc(r.more) + "</button>" : "");
@@ -341,7 +356,7 @@
     if (!b) return;
     if (b.getAttribute("data-armed")) {
       var id = b.getAttribute("data-id");
-      var next = log.filter(function (it) { return !it || it.id !== id; });
+      var next = logList().filter(function (it) { return !it || it.id !== id; });
       if (!zfStoreSet(LOG_KEY, next)) { zfAlert("Could not save — device storage full or disabled."); return; }
       log = next;
       loadNote("");
@@ -392,7 +407,7 @@
 
   // Resolves false when the user keeps the own ship & tanks, true once the sample is shown.
   function zfOrbSample() {
-    var s = zfCore.call("orbSample", { setup: reg, stored: zfStoreGetText(SETUP_KEY) });
+    var s = zfCore.call("orbSample", { setup: reg });
     if (!s.ok) return Promise.resolve(false);
     var ask = s.ask ? zfAsk(s.ask) : Promise.resolve(true);
     return ask.then(function (yes) {
@@ -401,14 +416,6 @@
     });
   }
   function loadSample(s) {
-    // What the register was before the sample, for Clear to put back (null: nothing was stored).
-    if (s.snapshot) {
-      var snaps = zfStoreGet(PRESAMPLE_KEY, {}) || {};
-      var v = {};
-      v[SETUP_KEY] = zfStoreGetText(SETUP_KEY);
-      snaps.orb = { t: Date.now(), v: v };
-      zfStoreSet(PRESAMPLE_KEY, snaps);
-    }
     reg = view(s.setup, false).setup;
     if (!zfStoreSet(SETUP_KEY, reg)) zfAlert("Could not save — device storage full or disabled.");
     redraw();
@@ -423,37 +430,6 @@
   }
   function zfOrbClear() { closeForm(); $("orbSaved").hidden = true; return true; }
 
-  // Clear: the sample removed when the page shows it or keeps entries saved from it (the register
-  // goes back to what it was before the sample, the sample's entries leave the log), else the
-  // form closed.
-  function dropSnapshot() {
-    var snaps = zfStoreGet(PRESAMPLE_KEY, null);
-    if (!snaps || typeof snaps !== "object" || !snaps.orb) return true;
-    delete snaps.orb;
-    return Object.keys(snaps).length ? zfStoreSet(PRESAMPLE_KEY, snaps) : zfStoreRemove(PRESAMPLE_KEY);
-  }
-  function pageClear() {
-    var snaps = zfStoreGet(PRESAMPLE_KEY, null);
-    var r = zfCore.call("orbSampleClear", { stored: zfStoreGetText(SETUP_KEY), log: zfStoreGet(LOG_KEY, null),
-      snapshot: snaps && typeof snaps === "object" && snaps.orb || null, tz: new Date().getTimezoneOffset() });
-    if (!r.ok || !r.remove) {
-      if (r.ok && r.dropSnapshot) dropSnapshot();
-      zfOrbClear();
-      return Promise.resolve(true);
-    }
-    return zfConfirm({ title: r.title, text: r.text, ok: r.okLabel, danger: true }).then(function (yes) {
-      if (!yes) return false;
-      var ok = r.log ? zfStoreSet(LOG_KEY, r.log) : true;
-      if (ok && r.restoreSetup) ok = r.setup == null ? zfStoreRemove(SETUP_KEY) : zfStoreSetText(SETUP_KEY, r.setup);
-      if (!ok) { zfAlert(zfStoreRefusedText()); zfOrbReload(); return false; }
-      dropSnapshot();
-      zfOrbReload();
-      $("orbSaved").hidden = true;
-      window.scrollTo(0, Math.max(0, page.getBoundingClientRect().top + window.pageYOffset - 80));
-      zfToast(r.notice);
-      return true;
-    });
-  }
   function zfOrbOpen(id) { return openOp(id, false); }
 
   function start() {
@@ -486,7 +462,7 @@
     // Another window saved an entry or the tanks: the register, tank status and log follow, and an
     // open form takes its automatic quantities from the tank status as it is now.
     zfStoreWatch([SETUP_KEY, LOG_KEY], function () { readStored(); redraw(); preview(); });
-    zfRegisterSample("orb", { load: zfOrbSample, clear: pageClear, reload: zfOrbReload });
+    zfRegisterSample("orb", { load: zfOrbSample, clear: zfOrbClear, reload: zfOrbReload });
   }
 
   if (ready) start();

@@ -424,130 +424,24 @@ Json cmdApply(const Json& a) {
 
 // ---- The log
 
-std::vector<LogItem> decodeLog(const Json& a, const char* key = "log") {
-    std::vector<LogItem> out;
-    const Json& log = member(a, key);
-    if (!log.is_array()) return out;
-    out.reserve(log.size());
-    for (const auto& it : log) {
-        LogItem item;
-        if (!it.is_object()) {
-            out.push_back(item);  // kept in its place, so that the pages after it stay
-            continue;
-        }
-        item.id = args::str(it, "id");
-        item.date = args::str(it, "date");
-        item.op = args::str(it, "op");
-        item.title = args::str(it, "title");
-        item.sign = args::str(it, "sign");
-        item.created = args::num(it, "created").value_or(0);
-        if (it.contains("entries") && it["entries"].is_array())
-            for (const auto& e : it["entries"]) {
-                if (!e.is_object()) continue;
-                Entry en{args::str(e, "date"), args::str(e, "code"), {}};
-                if (e.contains("lines") && e["lines"].is_array())
-                    for (const auto& l : e["lines"])
-                        if (l.is_array() && l.size() == 2)
-                            en.lines.push_back({l[0].is_string() ? l[0].get<std::string>() : "",
-                                                l[1].is_string() ? l[1].get<std::string>() : ""});
-                item.entries.push_back(en);
-            }
-        out.push_back(item);
-    }
-    return out;
-}
-
-// The log list, newest first, with the book pages of each item, as escaped markup. A long log is
-// drawn in part: `counts` holds the record lines of every entry of every item (in the order of
-// writing) for the page numbers, `items` the items drawn, from index `from`. A short log may come
-// whole as `log`.
-Json cmdLog(const Json& a) {
-    Register r = registerArg(a);
-    std::vector<int> lines;
-    std::vector<LogItem> items;
-    size_t from = 0;
-    const Json& counts = member(a, "counts");
-    if (counts.is_array()) {
-        lines.reserve(counts.size());
-        for (const auto& c : counts) {
-            int n = 0;
-            if (c.is_array())
-                for (const auto& e : c)
-                    n += (e.is_number_integer() ? std::max(0, e.get<int>()) : 0) + 1;
-            lines.push_back(n);
-        }
-        items = decodeLog(a, "items");
-        auto f = args::num(a, "from");
-        from = f && *f >= 0 && *f <= double(lines.size()) ? size_t(*f) : 0;
-        if (from + items.size() > lines.size())
-            throw UserError("items must be the last items of the log counted in counts");
-    } else {
-        items = decodeLog(a);
-        for (const auto& it : items) lines.push_back(bookLines(it));
-    }
-    auto spans = pages(lines, r);
-    std::string h;
-    for (size_t k = items.size(); k-- > 0;) {
-        const auto& it = items[k];
-        const Span& span = spans[from + k];
-        std::string code = it.entries.empty() ? "" : it.entries.front().code;
-        h += "<div class=\"orb-item\" data-id=\"" + escapeHtml(it.id) +
-             "\"><div class=\"orb-item-h\"><b>" + escapeHtml(bookDate(it.date)) +
-             "</b> <span class=\"orb-code\">" + escapeHtml(code) +
-             "</span> <span class=\"orb-title\">" + escapeHtml(it.title) +
-             "</span> <span class=\"orb-pg\">" + pageLabel(span) +
-             "</span><button type=\"button\" class=\"orb-del\" data-id=\"" + escapeHtml(it.id) +
-             "\" aria-label=\"Delete entry\">×</button></div><table class=\"orb-book\">" +
-             bookTable(it.entries, it.sign) + "</table></div>";
-    }
-    Json pg = Json::array();  // the pages of the items drawn
-    for (size_t k = from; k < from + items.size(); ++k)
-        pg.push_back(Json::array({spans[k].first, spans[k].last}));
-    return Json{{"ok", true},
-                {"html", h},
-                {"count", countText(spans)},
-                {"pages", pg},
-                {"n", lines.size()},
-                {"more", from > 0 ? "Show older entries (" + std::to_string(from) + " more)"
-                                  : std::string()}};
-}
-
-const char* kEmptyLog = "Log is empty.";
-
-Json cmdCopyAll(const Json& a) {
-    auto log = decodeLog(a);
-    if (log.empty()) return Json{{"ok", false}, {"message", kEmptyLog}};
-    return Json{{"ok", true},
-                {"text", copyAll(log, registerArg(a))},
-                {"done", "All entries copied (with page numbers)."}};
-}
-Json cmdCsv(const Json& a) {
-    auto log = decodeLog(a);
-    if (log.empty()) return Json{{"ok", false}, {"message", kEmptyLog}};
-    Register r = registerArg(a);
-    return Json{
-        {"ok", true}, {"text", csv(log, r)}, {"file", csvFileName(r, args::str(a, "today"))}};
-}
-Json cmdPrint(const Json& a) {
-    auto log = decodeLog(a);
-    if (log.empty()) return Json{{"ok", false}, {"message", kEmptyLog}};
-    Print p = print(log, registerArg(a), args::str(a, "today"));
-    return Json{{"ok", true},     {"title", p.title}, {"sub", p.sub},
-                {"file", p.file}, {"foot", p.foot},   {"html", p.html}};
-}
-
-// ---- What storage holds
-
 // The shape of the stored log checked in one pass over its text, without building the list (a
 // long log is read at every start of the page). An item fits when it is an object with a non-empty
 // text id, a text date and a non-empty list of entries, each an object with a text date and code
 // and a list of lines, each a pair of texts; its op, title and sign are texts, created a number and
-// sample true or false when present. Other members are not looked at. Member names are compared
-// as written (the page never escapes them).
+// sample true or false when present. Other members are not looked at, but the whole text must be
+// JSON as the browser reads it, so that the page can read the list itself when it needs it. Member
+// names are compared as written (the page never escapes them); of a member written twice the last
+// counts, as in the browser.
 class LogShape {
   public:
     explicit LogShape(std::string_view text) : s_(text) {}
+    // An item that fits: where its text is, and its book lines (each entry's lines and signature).
+    struct Kept {
+        size_t begin, end;
+        int lines;
+    };
     std::vector<size_t> skip;  // places of the items that do not fit
+    std::vector<Kept> kept;    // the others, in the order written
     bool none = false;         // the text is null: no log
     // False when the text is not a list of values (or not JSON at all).
     bool read() {
@@ -558,7 +452,11 @@ class LogShape {
         if (at(i) == ']') return ws(i + 1) == s_.size();
         for (size_t n = 0;; ++n) {
             size_t end = kBad;
-            if (!item(i, end)) skip.push_back(n);
+            int lines = 0;
+            if (item(i, end, lines))
+                kept.push_back({i, end, lines});
+            else
+                skip.push_back(n);
             if (end == kBad) return false;
             i = ws(end);
             if (at(i) == ']') return ws(i + 1) == s_.size();
@@ -577,45 +475,107 @@ class LogShape {
             ++i;
         return i;
     }
-    // The end of the text at i (its content as written in `content`), else kBad.
+    static bool hex(char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    }
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+    // The end of the text at i (its content as written in `content`), else kBad: no control
+    // character unescaped, every escape one that JSON knows.
     size_t text(size_t i, std::string_view* content = nullptr) const {
         if (at(i) != '"') return kBad;
         for (size_t j = i + 1; j < s_.size(); ++j) {
-            if (s_[j] == '\\') {
-                ++j;
-            } else if (s_[j] == '"') {
+            const unsigned char c = static_cast<unsigned char>(s_[j]);
+            if (c < 0x20) return kBad;
+            if (c == '\\') {
+                const char e = at(++j);
+                if (e == 'u') {
+                    if (!(hex(at(j + 1)) && hex(at(j + 2)) && hex(at(j + 3)) && hex(at(j + 4))))
+                        return kBad;
+                    j += 4;
+                } else if (std::string_view("\"\\/bfnrt").find(e) == kBad || e == '\0') {
+                    return kBad;
+                }
+            } else if (c == '"') {
                 if (content) *content = s_.substr(i + 1, j - i - 1);
                 return j + 1;
             }
         }
         return kBad;
     }
-    // The end of any value at i, else kBad.
-    size_t value(size_t i) const {
-        if (at(i) == '"') return text(i);
-        if (at(i) == '{' || at(i) == '[') {
-            int depth = 0;
-            for (size_t j = i; j < s_.size(); ++j) {
-                char c = s_[j];
-                if (c == '"') {
-                    j = text(j);
-                    if (j == kBad) return kBad;
-                    --j;
-                } else if (c == '{' || c == '[') {
-                    ++depth;
-                } else if ((c == '}' || c == ']') && --depth == 0) {
-                    return j + 1;
-                }
-            }
-            return kBad;
+    // The end of the number, true, false or null at i, else kBad.
+    size_t scalar(size_t i) const {
+        for (const char* word : {"true", "false", "null"}) {
+            const std::string_view w(word);
+            if (s_.substr(i, w.size()) == w) return i + w.size();
         }
         size_t j = i;
-        while (j < s_.size() && std::string_view(",]} \t\n\r").find(s_[j]) == kBad) ++j;
-        return j > i ? j : kBad;
+        if (at(j) == '-') ++j;
+        if (at(j) == '0') {
+            ++j;
+        } else if (digit(at(j))) {
+            while (digit(at(j))) ++j;
+        } else {
+            return kBad;
+        }
+        if (at(j) == '.') {
+            if (!digit(at(++j))) return kBad;
+            while (digit(at(j))) ++j;
+        }
+        if (at(j) == 'e' || at(j) == 'E') {
+            ++j;
+            if (at(j) == '+' || at(j) == '-') ++j;
+            if (!digit(at(j))) return kBad;
+            while (digit(at(j))) ++j;
+        }
+        return j;
+    }
+    // After the name of a member at i: where its value starts, else kBad.
+    size_t afterName(size_t i) const {
+        size_t k = text(i);
+        if (k == kBad || at(k = ws(k)) != ':') return kBad;
+        return ws(k + 1);
+    }
+    // The end of any value at i, else kBad. Nested lists and objects are followed with a list of
+    // the open ones, not by recursion, so that no depth of nesting runs out of stack.
+    size_t value(size_t i) const {
+        std::vector<char> open;
+        size_t j = i;
+        while (true) {
+            const char c = at(j);
+            if (c == '{' || c == '[') {
+                const size_t k = ws(j + 1);
+                if (at(k) == (c == '{' ? '}' : ']')) {
+                    j = k + 1;
+                } else {
+                    open.push_back(c);
+                    j = c == '{' ? afterName(k) : k;
+                    if (j == kBad) return kBad;
+                    continue;
+                }
+            } else {
+                j = c == '"' ? text(j) : scalar(j);
+                if (j == kBad) return kBad;
+            }
+            // A value ends at j: close what it ends, or go on to the next member or element.
+            while (true) {
+                if (open.empty()) return j;
+                size_t k = ws(j);
+                if (at(k) == (open.back() == '{' ? '}' : ']')) {
+                    open.pop_back();
+                    j = k + 1;
+                    continue;
+                }
+                if (at(k) != ',') return kBad;
+                k = ws(k + 1);
+                j = open.back() == '{' ? afterName(k) : k;
+                if (j == kBad) return kBad;
+                break;
+            }
+        }
     }
     bool isText(size_t i) const { return at(i) == '"'; }
-    bool isNumber(size_t i) const { return at(i) == '-' || (at(i) >= '0' && at(i) <= '9'); }
-    bool isBool(size_t i) const { return s_.substr(i, 4) == "true" || s_.substr(i, 5) == "false"; }
+    bool isNumber(size_t i) const { return at(i) == '-' || digit(at(i)); }
+    bool isBool(size_t i) const { return at(i) == 't' || at(i) == 'f'; }
 
     // The members of the object at i, each handed to `member(name, start, end)`, which checks the
     // value at start and sets end past it (kBad: not JSON). False when the object does not fit.
@@ -699,49 +659,230 @@ class LogShape {
         });
         return ok && n == 2;
     }
-    bool entry(size_t i, size_t& end) const {
-        unsigned seen = 0;
+    // An entry at i and its record lines.
+    bool entry(size_t i, size_t& end, int& lines) const {
+        unsigned seen = 0, bad = 0;
         bool ok = object(i, end, [&](std::string_view name, size_t v, size_t& e) {
+            bool fits = true;
+            unsigned bit = 0;
             if (name == "lines") {
-                seen |= 4;
+                bit = 4;
                 size_t n = 0;
-                return list(v, e, n, [&](size_t l, size_t& le) { return line(l, le); });
+                fits = list(v, e, n, [&](size_t l, size_t& le) { return line(l, le); });
+                lines = int(n);
+            } else {
+                e = value(v);
+                if (name == "date" || name == "code") {
+                    bit = name == "date" ? 1 : 2;
+                    fits = isText(v);
+                }
             }
-            e = value(v);
-            if (name == "date" || name == "code") {
-                seen |= name == "date" ? 1 : 2;
-                return isText(v);
-            }
+            seen |= bit;
+            bad = fits ? bad & ~bit : bad | bit;
             return true;
         });
-        return ok && seen == 7;
+        return ok && seen == 7 && !bad;
     }
-    bool item(size_t i, size_t& end) const {
-        unsigned seen = 0;
+    // An item at i and its book lines.
+    bool item(size_t i, size_t& end, int& lines) const {
+        unsigned seen = 0, bad = 0;
         bool ok = object(i, end, [&](std::string_view name, size_t v, size_t& e) {
+            bool fits = true;
+            unsigned bit = 0;
             if (name == "entries") {
-                seen |= 4;
+                bit = 4;
                 size_t n = 0;
-                bool fits = list(v, e, n, [&](size_t x, size_t& xe) { return entry(x, xe); });
-                return fits && n > 0;
+                lines = 0;
+                fits = list(v, e, n, [&](size_t x, size_t& xe) {
+                    int l = 0;
+                    bool f = entry(x, xe, l);
+                    lines += l + 1;
+                    return f;
+                });
+                fits = fits && n > 0;
+            } else {
+                e = value(v);
+                if (name == "id") {
+                    bit = 1;
+                    fits = isText(v) && at(v + 1) != '"';
+                } else if (name == "date") {
+                    bit = 2;
+                    fits = isText(v);
+                } else if (name == "op" || name == "title" || name == "sign") {
+                    bit = name == "op" ? 8 : name == "title" ? 16 : 32;
+                    fits = isText(v);
+                } else if (name == "created") {
+                    bit = 64;
+                    fits = isNumber(v);
+                } else if (name == "sample") {
+                    bit = 128;
+                    fits = isBool(v);
+                }
             }
-            e = value(v);
-            if (name == "id") {
-                seen |= 1;
-                return isText(v) && at(v + 1) != '"';
-            }
-            if (name == "date") {
-                seen |= 2;
-                return isText(v);
-            }
-            if (name == "op" || name == "title" || name == "sign") return isText(v);
-            if (name == "created") return isNumber(v);
-            if (name == "sample") return isBool(v);
+            seen |= bit;
+            bad = fits ? bad & ~bit : bad | bit;
             return true;
         });
-        return ok && seen == 7;
+        return ok && (seen & 7) == 7 && !bad;
     }
 };
+
+LogItem decodeItem(const Json& it) {
+    LogItem item;
+    if (!it.is_object()) return item;  // kept in its place, so that the pages after it stay
+    item.id = args::str(it, "id");
+    item.date = args::str(it, "date");
+    item.op = args::str(it, "op");
+    item.title = args::str(it, "title");
+    item.sign = args::str(it, "sign");
+    item.created = args::num(it, "created").value_or(0);
+    if (it.contains("entries") && it["entries"].is_array())
+        for (const auto& e : it["entries"]) {
+            if (!e.is_object()) continue;
+            Entry en{args::str(e, "date"), args::str(e, "code"), {}};
+            if (e.contains("lines") && e["lines"].is_array())
+                for (const auto& l : e["lines"])
+                    if (l.is_array() && l.size() == 2)
+                        en.lines.push_back({l[0].is_string() ? l[0].get<std::string>() : "",
+                                            l[1].is_string() ? l[1].get<std::string>() : ""});
+            item.entries.push_back(en);
+        }
+    return item;
+}
+std::vector<LogItem> decodeLog(const Json& a, const char* key = "log") {
+    std::vector<LogItem> out;
+    const Json& log = member(a, key);
+    if (!log.is_array()) return out;
+    out.reserve(log.size());
+    for (const auto& it : log) out.push_back(decodeItem(it));
+    return out;
+}
+
+// The log the page last read from storage, as checked by the loader (orbLoad): held so that the
+// list is drawn without the page sending it, and so that the same text read again (the page
+// reloaded in place, another window's write of another key) is not checked again. `generation`
+// names the text held; the page draws from it only while it is the text the page read.
+struct HeldLog {
+    std::string text;
+    bool checked = false, unreadable = false, none = false;
+    std::vector<size_t> skip;
+    std::vector<LogShape::Kept> kept;
+    long generation = 0;
+};
+HeldLog& heldLog() {
+    static HeldLog h;
+    return h;
+}
+const HeldLog& checkLog(std::string text) {
+    HeldLog& h = heldLog();
+    if (h.checked && h.text == text) return h;
+    LogShape shape(text);
+    h.unreadable = !shape.read();
+    h.none = shape.none;
+    h.skip = h.unreadable ? std::vector<size_t>() : std::move(shape.skip);
+    h.kept = h.unreadable ? std::vector<LogShape::Kept>() : std::move(shape.kept);
+    h.text = std::move(text);  // the places found stay those of the same characters
+    h.checked = true;
+    ++h.generation;
+    return h;
+}
+
+// The log list, newest first, with the book pages of each item, as escaped markup. A long log is
+// drawn in part: `counts` holds the record lines of every entry of every item (in the order of
+// writing) for the page numbers, `items` the items drawn, from index `from`. A short log may come
+// whole as `log`. `held`, the generation orbLoad answered, draws the `shown` newest items of the
+// log the loader holds, while it is the one the page read.
+Json cmdLog(const Json& a) {
+    Register r = registerArg(a);
+    std::vector<int> lines;
+    std::vector<LogItem> items;
+    size_t from = 0;
+    const Json& counts = member(a, "counts");
+    if (member(a, "held").is_number()) {
+        const HeldLog& h = heldLog();
+        if (!h.checked || h.unreadable || member(a, "held").get<double>() != double(h.generation))
+            return Json{{"ok", false},
+                        {"message", "held: the log held is not the one read; send it"}};
+        lines.reserve(h.kept.size());
+        for (const auto& k : h.kept) lines.push_back(k.lines);
+        const double shown = std::max(0.0, args::num(a, "shown").value_or(20));
+        from = shown >= double(lines.size()) ? 0 : lines.size() - size_t(shown);
+        for (size_t k = from; k < h.kept.size(); ++k) {
+            const auto& span = h.kept[k];
+            const auto begin = h.text.begin() + std::ptrdiff_t(span.begin);
+            const auto end = h.text.begin() + std::ptrdiff_t(span.end);
+            items.push_back(decodeItem(Json::parse(begin, end, nullptr, false)));
+        }
+    } else if (counts.is_array()) {
+        lines.reserve(counts.size());
+        for (const auto& c : counts) {
+            int n = 0;
+            if (c.is_array())
+                for (const auto& e : c)
+                    n += (e.is_number_integer() ? std::max(0, e.get<int>()) : 0) + 1;
+            lines.push_back(n);
+        }
+        items = decodeLog(a, "items");
+        auto f = args::num(a, "from");
+        from = f && *f >= 0 && *f <= double(lines.size()) ? size_t(*f) : 0;
+        if (from + items.size() > lines.size())
+            throw UserError("items must be the last items of the log counted in counts");
+    } else {
+        items = decodeLog(a);
+        for (const auto& it : items) lines.push_back(bookLines(it));
+    }
+    auto spans = pages(lines, r);
+    std::string h;
+    for (size_t k = items.size(); k-- > 0;) {
+        const auto& it = items[k];
+        const Span& span = spans[from + k];
+        std::string code = it.entries.empty() ? "" : it.entries.front().code;
+        h += "<div class=\"orb-item\" data-id=\"" + escapeHtml(it.id) +
+             "\"><div class=\"orb-item-h\"><b>" + escapeHtml(bookDate(it.date)) +
+             "</b> <span class=\"orb-code\">" + escapeHtml(code) +
+             "</span> <span class=\"orb-title\">" + escapeHtml(it.title) +
+             "</span> <span class=\"orb-pg\">" + pageLabel(span) +
+             "</span><button type=\"button\" class=\"orb-del\" data-id=\"" + escapeHtml(it.id) +
+             "\" aria-label=\"Delete entry\">×</button></div><table class=\"orb-book\">" +
+             bookTable(it.entries, it.sign) + "</table></div>";
+    }
+    Json pg = Json::array();  // the pages of the items drawn
+    for (size_t k = from; k < from + items.size(); ++k)
+        pg.push_back(Json::array({spans[k].first, spans[k].last}));
+    return Json{{"ok", true},
+                {"html", h},
+                {"count", countText(spans)},
+                {"pages", pg},
+                {"n", lines.size()},
+                {"more", from > 0 ? "Show older entries (" + std::to_string(from) + " more)"
+                                  : std::string()}};
+}
+
+const char* kEmptyLog = "Log is empty.";
+
+Json cmdCopyAll(const Json& a) {
+    auto log = decodeLog(a);
+    if (log.empty()) return Json{{"ok", false}, {"message", kEmptyLog}};
+    return Json{{"ok", true},
+                {"text", copyAll(log, registerArg(a))},
+                {"done", "All entries copied (with page numbers)."}};
+}
+Json cmdCsv(const Json& a) {
+    auto log = decodeLog(a);
+    if (log.empty()) return Json{{"ok", false}, {"message", kEmptyLog}};
+    Register r = registerArg(a);
+    return Json{
+        {"ok", true}, {"text", csv(log, r)}, {"file", csvFileName(r, args::str(a, "today"))}};
+}
+Json cmdPrint(const Json& a) {
+    auto log = decodeLog(a);
+    if (log.empty()) return Json{{"ok", false}, {"message", kEmptyLog}};
+    Print p = print(log, registerArg(a), args::str(a, "today"));
+    return Json{{"ok", true},     {"title", p.title}, {"sub", p.sub},
+                {"file", p.file}, {"foot", p.foot},   {"html", p.html}};
+}
+
+// ---- What storage holds
 
 std::string plural(size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
 
@@ -752,16 +893,22 @@ std::string plural(size_t n, const char* one, const char* many) { return n == 1 
 // clears.
 Json cmdLoad(const Json& a) {
     // The log as storage holds it: `text`, its stored text (the page hands it over as it is, which
-    // costs far less than the parsed list encoded again), or `log`, the value.
-    const std::string text = a.is_object() && a.contains("text") && a["text"].is_string()
-                                 ? a["text"].get<std::string>()
-                                 : dumpJson(member(a, "log"));
-    LogShape shape(text);
-    const bool unreadable = !shape.read();
+    // costs far less than the parsed list encoded again), or `log`, the value. Without either,
+    // only the register is read.
+    const bool hasLog = a.is_object() && (a.contains("text") || a.contains("log"));
+    static const HeldLog noLog = [] {
+        HeldLog h;
+        h.none = true;
+        return h;
+    }();
+    const HeldLog& h = !hasLog ? noLog
+                               : checkLog(a.contains("text") && a["text"].is_string()
+                                              ? a["text"].get<std::string>()
+                                              : dumpJson(member(a, "log")));
+    const bool unreadable = h.unreadable;
     // The items left out, by their place in the list: the page keeps the others as it read them.
     Json skip = Json::array();
-    if (!unreadable)
-        for (size_t i : shape.skip) skip.push_back(i);
+    for (size_t i : h.skip) skip.push_back(i);
     const size_t skipped = skip.size();
     // Notes of the same load made before (the log's, when its text came on its own).
     std::vector<std::string> notes;
@@ -851,118 +998,15 @@ Json cmdLoad(const Json& a) {
     for (const auto& n : notes) notesJ.push_back(n);
     if (!notice.empty())
         notice += "Nothing is written over what is stored until you save, delete or clear.";
-    return Json{{"ok", true},
-                {"skip", skip},
-                {"unreadable", unreadable},
-                {"notes", notesJ},
-                {"register", registerView(decodeRegister(s))},
-                {"notice", notice}};
-}
-
-// ---- Clearing a sample
-
-const char* kSetupKey = "zefra_engine_orb_setup_v1";
-
-// A stored text that holds the sample's marks.
-bool holdsSample(const Json& storedText) {
-    return storedText.is_string() && store::isSampleEntry(storedText.get<std::string>());
-}
-bool isSampleItem(const Json& it) {
-    return (it.is_object() && it.contains("sample") && it["sample"] == true) ||
-           store::isSampleEntry(it.dump());
-}
-// The first `n` characters of a UTF-8 text.
-std::string firstChars(const std::string& s, size_t n) {
-    size_t i = 0, count = 0;
-    while (i < s.size() && count < n) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        i += c < 0x80 ? 1 : c >> 5 == 6 ? 2 : c >> 4 == 14 ? 3 : 4;
-        ++count;
-    }
-    return s.substr(0, std::min(i, s.size()));
-}
-// "• {date} {name}" of a sample entry in the list of the removal dialog.
-std::string sampleLine(const Json& it, double tz) {
-    std::string date, name;
-    for (const char* k : {"utc", "saved", "date", "t"}) {
-        if (!it.is_object() || !it.contains(k) || it[k].is_null()) continue;
-        const Json& v = it[k];
-        if (v.is_number() && v.get<double>() > 0) {
-            double ms = v.get<double>();
-            date = formatDate(
-                civilFromDays(static_cast<long>(std::floor((ms - tz * 60000) / 86400000))));
-        } else if (v.is_string()) {
-            date = firstChars(v.get<std::string>(), 10);
-        }
-        break;
-    }
-    for (const char* k : {"voy", "name", "ship", "equip", "equipment", "title", "port", "id"}) {
-        if (!it.is_object() || !it.contains(k) || it[k].is_null()) continue;
-        name = firstChars(it[k].is_string() ? it[k].get<std::string>() : it[k].dump(), 40);
-        break;
-    }
-    return "• " + date + " " + name;
-}
-
-// Clear on a page that shows the sample or keeps entries saved from it: the dialog's texts, the
-// log without the sample's entries and, when the register is the sample's, the register as it was
-// before the sample (`snapshot`: the stored texts taken then, null for a key that was absent).
-Json cmdSampleClear(const Json& a) {
-    const bool holds = holdsSample(member(a, "stored"));
-    const Json& saved = member(a, "log");
-    const Json& snap = member(a, "snapshot");
-    const double tz = args::num(a, "tz").value_or(0);
-    std::vector<const Json*> samples;
-    std::vector<std::string> ids;
-    if (saved.is_array())
-        for (const auto& it : saved)
-            if (isSampleItem(it)) {
-                samples.push_back(&it);
-                if (it.is_object() && it.contains("id") && it["id"].is_string())
-                    ids.push_back(it["id"].get<std::string>());
-            }
-    if (!holds && samples.empty())
-        return Json{{"ok", true}, {"remove", false}, {"dropSnapshot", !snap.is_null()}};
-
-    std::string part;
-    if (!samples.empty()) {
-        std::string list;
-        for (size_t i = 0; i < samples.size() && i < 6; ++i)
-            list += (i ? "\n" : "") + sampleLine(*samples[i], tz);
-        if (samples.size() > 6) list += "\n• …and " + std::to_string(samples.size() - 6) + " more";
-        part = " " + std::to_string(samples.size()) +
-               plural(samples.size(), " ORB log entry", " ORB log entries") +
-               " still marked as sample will also be deleted:\n" + list;
-    }
-    std::string text =
-        holds ? "All sample data on this page is removed and the page goes back to exactly how it "
-                "was before you tapped Example. Anything typed on top of the sample is removed "
-                "too." +
-                    part
-              : part.substr(1) + "\n\nYour own records are kept.";
-    Json log = Json::array();  // answered only for a stored list: nothing else is written over
-    if (saved.is_array())
-        for (const auto& it : saved) {
-            if (isSampleItem(it)) continue;
-            bool shared =
-                it.is_object() && it.contains("id") && it["id"].is_string() &&
-                std::find(ids.begin(), ids.end(), it["id"].get<std::string>()) != ids.end();
-            if (!shared) log.push_back(it);
-        }
     Json out{{"ok", true},
-             {"remove", true},
-             {"title", "Remove the sample?"},
-             {"okLabel", "Remove sample"},
-             {"text", text},
-             {"log", log},
-             {"restoreSetup", holds},
-             {"notice", "Sample removed — page restored."}};
-    if (!saved.is_array()) out.erase("log");
-    if (holds) {
-        const Json& v = snap.is_object() ? member(snap, "v") : snap;
-        const Json& before = v.is_object() ? member(v, kSetupKey) : v;
-        out["setup"] = before.is_string() ? before : Json(nullptr);
-    }
+             {"skip", skip},
+             {"unreadable", unreadable},
+             // Whether the stored text is a list (a text that is not is kept aside by the page).
+             {"list", !h.unreadable && !h.none},
+             {"notes", notesJ},
+             {"register", registerView(decodeRegister(s))},
+             {"notice", notice}};
+    if (hasLog) out["held"] = h.generation;
     return out;
 }
 
@@ -976,9 +1020,7 @@ Json cmdSample(const Json& a) {
                 {"setup", encodeRegister(sample)},
                 {"op", "c123"},
                 {"form", {{"tank", "Sludge Tank (P)"}, {"qty", "2.4"}, {"hrs", "6"}}},
-                {"ask", own ? "Replace your saved ship & tanks with the sample ship?" : ""},
-                // The register as stored is kept for Clear unless it is the sample's already.
-                {"snapshot", !holdsSample(member(a, "stored"))}};
+                {"ask", own ? "Replace your saved ship & tanks with the sample ship?" : ""}};
 }
 
 ZF_COMMAND("orbCatalogue", cmdCatalogue);
@@ -992,7 +1034,6 @@ ZF_COMMAND("orbCsv", cmdCsv);
 ZF_COMMAND("orbPrint", cmdPrint);
 ZF_COMMAND("orbSample", cmdSample);
 ZF_COMMAND("orbLoad", cmdLoad);
-ZF_COMMAND("orbSampleClear", cmdSampleClear);
 
 }  // namespace
 }  // namespace zf::voyage::orb

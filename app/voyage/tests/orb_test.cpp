@@ -481,63 +481,85 @@ TEST(OrbLoad, DamagedLogItemsAndRegisterFiguresAreLeftOutAndCounted) {
               "2nd Engineer");
 }
 
-// Clear on a page that shows the sample: the sample's entries listed and removed, the register
-// back to the text kept when the sample was loaded (removed when nothing was stored then).
-TEST(OrbSampleClear, DialogTextLogWithoutSampleEntriesAndTheRegisterBefore) {
-    Json own = {
-        {"id", "o1"}, {"date", "2026-12-01"}, {"title", "Own entry"}, {"entries", Json::array()}};
-    Json log = Json::array({own});
-    for (int i = 0; i < 7; ++i)
-        log.push_back({{"id", "s" + std::to_string(i)},
-                       {"date", "2026-12-1" + std::to_string(i) + "T00:00"},
-                       {"title", "Sludge burned in incinerator — a long title that is cut here"},
-                       {"sample", true}});
-    log.push_back({{"id", "o1"}, {"sample", true}});  // shares its id with the own entry
-    const std::string sampleText = call("orbSample", Json::object())["setup"].dump();
-    Json snap = {{"t", 1}, {"v", {{"zefra_engine_orb_setup_v1", "{\"ship\":\"MV OWN\"}"}}}};
-    Json r = call("orbSampleClear",
-                  {{"stored", sampleText}, {"log", log}, {"snapshot", snap}, {"tz", 0}});
-    EXPECT_TRUE(r["remove"]);
-    EXPECT_EQ(r["title"], "Remove the sample?");
-    EXPECT_EQ(r["text"],
-              "All sample data on this page is removed and the page goes back to exactly how it "
-              "was before you tapped Example. Anything typed on top of the sample is removed "
-              "too. 8 ORB log entries still marked as sample will also be deleted:\n"
-              "• 2026-12-10 Sludge burned in incinerator — a long ti\n"
-              "• 2026-12-11 Sludge burned in incinerator — a long ti\n"
-              "• 2026-12-12 Sludge burned in incinerator — a long ti\n"
-              "• 2026-12-13 Sludge burned in incinerator — a long ti\n"
-              "• 2026-12-14 Sludge burned in incinerator — a long ti\n"
-              "• 2026-12-15 Sludge burned in incinerator — a long ti\n"
-              "• …and 2 more");
-    EXPECT_EQ(r["log"], Json::array());  // the own entry shares its id with a sample entry
-    EXPECT_EQ(r["setup"], "{\"ship\":\"MV OWN\"}");
-    EXPECT_EQ(call("orbSampleClear", {{"stored", sampleText}})["setup"], nullptr);
-    // A stored log that is not a list is not written over.
-    EXPECT_FALSE(
-        call("orbSampleClear", {{"stored", sampleText}, {"log", {{"x", 1}}}}).contains("log"));
+// The page reads the stored list itself only when it writes or exports it, so a text the loader
+// passes must be one the browser reads: anything else is the whole log unreadable.
+TEST(OrbLoad, StoredTextIsReadAsTheBrowserReadsJson) {
+    const std::string item =
+        R"({"id":"o1","date":"2026-12-18","entries":[{"date":"2026-12-18","code":"C","lines":[["12.3","x"]]}])";
+    auto text = [&](const std::string& extra) { return "[" + item + extra + "}]"; };
+    const std::vector<std::string> broken = {
+        text(R"(,"created":12abc)"), text(R"(,"created":01)"),     text(R"(,"created":1.)"),
+        text(R"(,"created":-)"),     text(R"(,"sample":tru)"),     text(R"(,"x":[1,,2])"),
+        text(R"(,"x":{"a" 1})"),     text(R"(,"x":{"a":1,})"),     text(R"(,"x":[1 2])"),
+        text(R"(,"title":"a\x")"),   text(R"(,"title":"\u12G4")"), text(",\"title\":\"tab\there\""),
+        text(R"(,"x":nul)"),         "[" + item + "}] x",          "[" + item + "}",
+    };
+    for (const auto& t : broken) EXPECT_TRUE(call("orbLoad", {{"text", t}})["unreadable"]) << t;
+    const std::vector<std::string> sound = {
+        text(R"(,"created":-0.5e+3,"sample":false,"x":null)"),
+        text(R"(,"title":"caf\u00e9 \"q\" \\ \/ \n","x":{"a":[{},[],{"b":[true]}]})"),
+        " [ " + item + "} ] \n",
+    };
+    for (const auto& t : sound) {
+        Json r = call("orbLoad", {{"text", t}});
+        EXPECT_FALSE(r["unreadable"]) << t;
+        EXPECT_EQ(r["skip"], Json::array()) << t;
+        EXPECT_TRUE(r["list"]) << t;
+    }
+    // Of a member written twice the last counts, as in the browser.
+    EXPECT_EQ(call("orbLoad", {{"text", text(R"(,"date":7,"date":"2026-12-19")")}})["skip"],
+              Json::array());
+    EXPECT_EQ(call("orbLoad", {{"text", text(R"(,"entries":[])")}})["skip"], Json::array({0}));
+    EXPECT_FALSE(call("orbLoad", {{"text", "null"}})["list"]);
+}
 
-    // The user's own register with one entry saved from the sample: only that entry goes.
-    Json mine = Json::array({own,
-                             {{"id", "o2"},
-                              {"saved", 1797726600000.0},
-                              {"title", "S"},
-                              {"entries", Json::array()},
-                              {"sample", true}}});
-    r = call("orbSampleClear", {{"stored", "{\"ship\":\"MV OWN\"}"}, {"log", mine}, {"tz", 60}});
-    EXPECT_EQ(r["text"],
-              "1 ORB log entry still marked as sample will also be deleted:\n• 2026-12-19 S\n\n"
-              "Your own records are kept.");
-    EXPECT_EQ(r["log"], Json::array({own}));
-    EXPECT_FALSE(r["restoreSetup"]);
-    EXPECT_FALSE(r.contains("setup"));
-
-    r = call("orbSampleClear",
-             {{"stored", "{\"ship\":\"MV OWN\"}"}, {"log", {own}}, {"snapshot", snap}});
-    EXPECT_FALSE(r["remove"]);
-    EXPECT_TRUE(r["dropSnapshot"]);
-    EXPECT_TRUE(call("orbSample", {{"stored", "{\"ship\":\"MV OWN\"}"}})["snapshot"]);
-    EXPECT_FALSE(call("orbSample", {{"stored", sampleText}})["snapshot"]);
+// The list drawn from the log the loader holds is the list drawn from the items sent, page numbers
+// and all, with the items that do not fit left out; a log read since refuses the older one.
+TEST(OrbLog, HeldLogDrawnAsTheItemsSent) {
+    Json log = Json::array();
+    for (int i = 0; i < 30; ++i) {
+        Json lines = Json::array();
+        for (int l = 0; l <= i % 4; ++l)
+            lines.push_back({l ? "" : "12.3", "line <" + std::to_string(i) + ">"});
+        log.push_back({{"id", "o" + std::to_string(i)},
+                       {"date", "2026-12-01"},
+                       {"title", "Entry " + std::to_string(i)},
+                       {"entries", {{{"date", "2026-12-01"}, {"code", "C"}, {"lines", lines}}}}});
+    }
+    log[3] = 7;  // left out
+    log[25]["entries"] = "C 12.3";
+    Json kept = Json::array();
+    for (const auto& it : log)
+        if (it.is_object() && it["entries"].is_array()) kept.push_back(it);
+    Json setup = sampleSetup();
+    setup["lpp"] = 10;
+    const std::string stored = log.dump();
+    Json loaded = call("orbLoad", {{"text", stored}});
+    ASSERT_EQ(loaded["skip"], Json::array({3, 25}));
+    for (double shown : {20.0, 100.0, 0.0}) {
+        Json held = call("orbLog", {{"held", loaded["held"]}, {"shown", shown}, {"setup", setup}});
+        Json counts = Json::array();
+        for (const auto& it : kept) counts.push_back({it["entries"][0]["lines"].size()});
+        const size_t from = shown >= double(kept.size()) ? 0 : kept.size() - size_t(shown);
+        Json items(kept.begin() + std::ptrdiff_t(from), kept.end());
+        Json sent = call("orbLog",
+                         {{"counts", counts}, {"items", items}, {"from", from}, {"setup", setup}});
+        ASSERT_TRUE(held["ok"]) << shown;
+        for (const char* k : {"html", "count", "pages", "more", "n"})
+            EXPECT_EQ(held[k], sent[k]) << k << " " << shown;
+    }
+    EXPECT_EQ(call("orbLog", {{"log", kept}, {"setup", setup}})["count"],
+              "28 entries · up to page 10");
+    // The same text again is the log held; another text replaces it.
+    EXPECT_EQ(call("orbLoad", {{"text", stored}})["held"], loaded["held"]);
+    Json other = call("orbLoad", {{"text", "[]"}});
+    EXPECT_NE(other["held"], loaded["held"]);
+    EXPECT_FALSE(call("orbLog", {{"held", loaded["held"]}, {"setup", setup}})["ok"]);
+    EXPECT_EQ(call("orbLog", {{"held", other["held"]}, {"setup", setup}})["count"],
+              "No entries yet. Saved entries appear here in the order they were written.");
+    // Reading the register alone leaves the log held as it is.
+    call("orbLoad", {{"setup", setup}});
+    EXPECT_TRUE(call("orbLog", {{"held", other["held"]}, {"setup", setup}})["ok"]);
 }
 
 // Every number field of every operation has an input guard that marks a negative value (the
