@@ -101,11 +101,12 @@
     canvas.width = Math.round(vp.width); canvas.height = Math.round(vp.height);
     var ctx = canvas.getContext("2d", { willReadFrequently: true });
     ctx.fillStyle = "#fff"; ctx.fillRect(0, 0, canvas.width, canvas.height);
+    var t0 = performance.now();
     return page.render({ canvasContext: ctx, viewport: vp }).promise.then(function () {
-      var ocr = zfMaybeOcr();
+      var ocr = zfMaybeOcr(), rendered = [{ step: "render " + canvas.width + "×" + canvas.height, ms: Math.round(performance.now() - t0) }];
       return ocr.readImage(canvas, function (f) {
         progress("Scanned page " + i + " of " + n + " — reading the numbers… " + Math.round(100 * Math.max(0, Math.min(1, f))) + "%", (i - 1 + f) / n);
-      }, { forLab: forLab });
+      }, { forLab: forLab, steps: rendered });
     });
   }
   function zfMaybeOcr() {

@@ -1,13 +1,17 @@
-// Text recognition of scanned pages and photos for the document reader: the picture is turned
-// upright, deskewed, scaled, greyed, thresholded and contrast-stretched, recognised in two passes
-// (the second a plain black-and-white copy, to cross-check every number), and retried with other
-// settings when the page reads poorly. The recognition runs in one worker made in memory from the
+// Text recognition of scanned pages and photos for the document reader: the picture is deskewed,
+// scaled, greyed, thresholded and contrast-stretched, recognised in two passes (the second a plain
+// black-and-white copy, to cross-check every number), turned when its first pass finds few
+// numbers, and read again with the background flattened when the page reads poorly. The recognition runs in one worker made in memory from the
 // page's packed blocks; the core merges the passes into lines and rates the result.
 (function () {
   "use strict";
-  var START_LIMIT_MS = 60000;
+  var startLimitMs = 60000;   // how long a worker start may take before it is given up
   var worker = null, starting = null;
   var onProgress = null;   // the progress callback of the recognition in course
+  var steps = [];          // the steps of the last reading and their milliseconds (the benchmark's)
+
+  function now() { return performance.now(); }
+  function took(step, t0) { steps.push({ step: step, ms: Math.round(now() - t0) }); }
 
   function lib() { return window.zfImportLib; }
   function own(text) { var e = new Error(text); e.zfOwn = true; return e; }
@@ -23,7 +27,7 @@
         if (settled) return;
         settled = true;
         reject(own("The text recognition did not start on this device. Close other programs and try again, or use a PDF with a text layer, a workbook or a CSV."));
-      }, START_LIMIT_MS);
+      }, startLimitMs);
       var fail = function () {
         if (settled) return;
         settled = true;
@@ -88,7 +92,9 @@
   }
   function pixels(c) { return ctx(c).getImageData(0, 0, c.width, c.height); }
 
-  // Sideways: ink counted per row and per column; text lines make the row profile rough.
+  // Sideways by the ink profiles (a diagnostic): ink counted per row and per column; lines of text
+  // make the row profile rough. The columns of a table make the column profile rough as well, so
+  // the reading decides the turn by what the first pass finds instead.
   function sideways(src) {
     var f = Math.min(1, 700 / Math.max(src.width, src.height)), c = scaled(src, f), d = pixels(c).data;
     var w = c.width, h = c.height, sum = 0, n = w * h;
@@ -195,91 +201,116 @@
   }
   function wordOf(w, f) { return { text: w.text, x0: w.bbox.x0 / f, y0: w.bbox.y0 / f, x1: w.bbox.x1 / f, y1: w.bbox.y1 / f, conf: w.confidence }; }
 
-  function recognise(w, c, progress) {
+  function recognise(w, c, progress, step) {
     onProgress = progress;
-    return w.recognize(c, {}, { text: false, blocks: true, hocr: false, tsv: false }).then(function (r) { onProgress = null; return r.data; }, function (e) { onProgress = null; throw e; });
+    var t0 = now();
+    return w.recognize(c, {}, { text: false, blocks: true, hocr: false, tsv: false }).then(function (r) {
+      onProgress = null;
+      took(step + " " + c.width + "×" + c.height, t0);
+      return r.data;
+    }, function (e) { onProgress = null; throw e; });
   }
 
+  // Words that carry a digit and were read with confidence 80 or more.
+  function confidentNumbers(words) { return words.filter(function (x) { return /\d/.test(x.text) && x.conf >= 80; }).length; }
+  var UPRIGHT_NUMBERS = 20;   // so many confident numbers on the first read: the page is upright
+
+  // The middle of the page: 20 %–80 % of the width, 25 %–75 % of the height.
+  function middle(x0, y0, x1, y1, w, h) { return x0 >= 0.2 * w && x1 <= 0.8 * w && y0 >= 0.25 * h && y1 <= 0.75 * h; }
+
   // Best orientation: the middle of the page read at each turn; a turn with clearly more
-  // confident numbers than the best before it wins.
-  function bestTurn(w, src, turns) {
+  // confident numbers than the best before it wins. `known`: the count at 0° (the words of the
+  // first pass in the middle), so 0° is not read again. The quarter turns come first (a photo
+  // lies sideways more often than upside down); a turn that reads as an upright page ends it.
+  function bestTurn(w, src, known) {
     var crop = canvas(src.width * 0.6, src.height * 0.5);
     ctx(crop).drawImage(src, src.width * 0.2, src.height * 0.25, crop.width, crop.height, 0, 0, crop.width, crop.height);
     if (crop.width > 1400) crop = scaled(crop, 1400 / crop.width);
-    turns = turns || [0, 90, 180, 270];
-    var best = -1, at = 0;
+    var best = -1, at = 0, turns = [90, 270, 180];
+    var count = function (turn, n) { if (n > 1.3 * best + 2) { best = n; at = turn; } };
+    count(0, known);
     var step = function (i) {
-      if (i === turns.length) return Promise.resolve(at);
-      return recognise(w, turns[i] ? turned(crop, turns[i]) : crop, null).then(function (d) {
-        var n = allWords(d).filter(function (x) { return /\d/.test(x.text) && x.confidence >= 80; }).length;
-        if (n > 1.3 * best + 2) { best = n; at = turns[i]; }
+      if (i === turns.length || (at && best >= UPRIGHT_NUMBERS)) return Promise.resolve(at);
+      return recognise(w, turned(crop, turns[i]), null, "turn probe " + turns[i] + "°").then(function (d) {
+        var n = confidentNumbers(allWords(d).map(function (x) { return wordOf(x, 1); }));
+        steps[steps.length - 1].step += ": " + n + " confident numbers";
+        count(turns[i], n);
         return step(i + 1);
       });
     };
     return step(0);
   }
 
-  // Upright or turned by 90°: the ink profiles decide for a page of text, but the columns of a
-  // table make an upright table look sideways, so a page they call sideways is read both ways
-  // on its middle first.
-  function orientation(w, src) {
-    if (!sideways(src)) return Promise.resolve(src);
-    return bestTurn(w, src, [0, 90]).then(function (turn) { return turn ? turned(src, 90) : src; });
-  }
-
-  // One pass pair on one image: {page, q, numberLines, tableWords, source (the turned image)}.
-  // opts: flatten, turn (a fixed rotation; none: the sideways test decides), forLab.
-  function readOnce(w, src, progress, opts) {
-    if (opts.turn == null) return orientation(w, src).then(function (upright) { return readTurned(w, upright, progress, opts); });
-    return readTurned(w, opts.turn ? turned(src, opts.turn) : src, progress, opts);
-  }
-  function readTurned(w, source, progress, opts) {
-    var work = source, angle = skewAngle(work);
+  // The first pass on one image turned by `turn`: deskewed, scaled, greyed (and flattened),
+  // thresholded, contrast-stretched and recognised. opts: flatten.
+  function firstPass(w, src, turn, progress, opts) {
+    var source = turn ? turned(src, turn) : src;
+    var t0 = now(), work = source, angle = skewAngle(work);
     if (angle) work = turned(work, -angle);
+    took("deskew " + angle + "°", t0);
+    t0 = now();
     if (work.width < 2300) work = scaled(work, 2500 / work.width);
     else if (work.width > 4200) work = scaled(work, 4000 / work.width);
     var grey = greyOf(work);
     if (opts.flatten) grey = flatten(grey);
-    var kept = grey;
     var t = otsu(grey.hist, grey.g.length), lo = Math.max(0, t - 90), hi = Math.min(255, t + 60);
     var stretched = toCanvas(grey, function (v) { return Math.max(0, Math.min(255, 255 * (v - lo) / Math.max(1, hi - lo))); });
-    var first;
-    return recognise(w, stretched, function (p) { progress(0.5 * p); }).then(function (d) {
-      first = lineWords(d).map(function (l) { return l.map(function (x) { return wordOf(x, 1); }); });
+    took("scale, grey, threshold" + (opts.flatten ? ", flatten" : ""), t0);
+    return recognise(w, stretched, function (p) { progress(0.5 * p); }, "pass 1" + (turn ? " at " + turn + "°" : "")).then(function (d) {
       progress(0.5);
-      var small = scaled(toCanvas(kept, function (v) { return v > t ? 255 : 0; }), 0.8);
-      return recognise(w, small, function (p) { progress(0.5 + 0.45 * p); });
-    }).then(function (d2) {
-      var second = allWords(d2).map(function (x) { return wordOf(x, 0.8); });
-      var r = zfCore.call("tankOcrPage", { first: first, second: second, width: work.width, forLab: !!opts.forLab });
-      if (!r.ok) throw own(r.message);
-      return { page: r.page, q: r.q, numberLines: r.numberLines, tableWords: r.tableWords, source: source };
+      var lines = lineWords(d).map(function (l) { return l.map(function (x) { return wordOf(x, 1); }); });
+      return { lines: lines, words: [].concat.apply([], lines), grey: grey, threshold: t, width: work.width, height: work.height, turn: turn };
     });
   }
 
-  // One image to one page, retried with another turn or with the background flattened while it
-  // reads poorly. opts: forLab (rate by confident numbers instead of the tank table measure).
+  // The second pass (a plain black-and-white copy at 0.8 of the size, for the cross-check of
+  // every number) and the page the core makes of both: {page, q, numberLines, tableWords, turn}.
+  function secondPass(w, one, progress, opts) {
+    var small = scaled(toCanvas(one.grey, function (v) { return v > one.threshold ? 255 : 0; }), 0.8);
+    return recognise(w, small, function (p) { progress(0.5 + 0.45 * p); }, "pass 2").then(function (d2) {
+      var second = allWords(d2).map(function (x) { return wordOf(x, 0.8); });
+      var t1 = now();
+      var r = zfCore.call("tankOcrPage", { first: one.lines, second: second, width: one.width, forLab: !!opts.forLab });
+      took("merge and rating", t1);
+      if (!r.ok) throw own(r.message);
+      return { page: r.page, q: r.q, numberLines: r.numberLines, tableWords: r.tableWords, turn: one.turn };
+    });
+  }
+
+  function readTurn(w, src, turn, progress, opts) {
+    return firstPass(w, src, turn, progress, opts).then(function (one) { return secondPass(w, one, progress, opts); });
+  }
+
+  // One image to one page. The first pass reads the image as it lies; when it finds few confident
+  // numbers, the middle of the page is read at the other turns and the best turn is read instead.
+  // A page that still reads poorly is read again with the background flattened.
+  // opts: forLab (rate by confident numbers instead of the tank table measure).
   function readImage(src, progress, opts) {
     opts = opts || {};
     var report = progress || function () {};
+    var forLab = { forLab: opts.forLab };
+    steps = (opts.steps || []).slice();
+    var t0 = now();
     return startWorker().then(function (w) {
-      return readOnce(w, src, report, { forLab: opts.forLab }).then(function (res) {
-        if (res.numberLines >= 6 && res.tableWords && res.q >= 40) { report(1); return res.page; }
-        return bestTurn(w, res.source).then(function (turn) {
-          var tries = turn ? [{ flatten: false, turn: turn }, { flatten: true, turn: turn }] : [{ flatten: true, turn: 0 }];
-          var best = res;
-          var next = function (i) {
-            if (i >= tries.length || best.q >= 40) return Promise.resolve(best);
-            report(0.95);
-            return readOnce(w, res.source, function () {}, { flatten: tries[i].flatten, turn: tries[i].turn, forLab: opts.forLab })
-              .then(function (r) { if (r.q > best.q) best = r; return next(i + 1); });
-          };
-          return next(0);
-        }).then(function (b) { report(1); return b.page; });
-      });
+      took("worker start", t0);
+      return firstPass(w, src, 0, report, forLab).then(function (one) {
+        var n = confidentNumbers(one.words);
+        if (n >= UPRIGHT_NUMBERS) return one;
+        var known = confidentNumbers(one.words.filter(function (x) { return middle(x.x0, x.y0, x.x1, x.y1, one.width, one.height); }));
+        return bestTurn(w, src, known).then(function (turn) { return turn ? firstPass(w, src, turn, report, forLab) : one; });
+      }).then(function (one) {
+        return secondPass(w, one, report, forLab);
+      }).then(function (res) {
+        if (res.q >= 40) return res;
+        report(0.95);
+        return readTurn(w, src, res.turn, function () {}, { flatten: true, forLab: opts.forLab }).then(function (r) { return r.q > res.q ? r : res; });
+      }).then(function (best) { report(1); return best.page; });
     });
   }
 
-  window.zfOcr = { readImage: readImage };
-  Object.assign(window, { zfTankDbg: { sideways: sideways, skewAngle: skewAngle } });
+  // `limitMs`: the time a start of the recognition may take (60 s unless set).
+  function setStartLimit(limitMs) { startLimitMs = limitMs > 0 ? limitMs : 60000; }
+
+  window.zfOcr = { readImage: readImage, setStartLimit: setStartLimit };
+  Object.assign(window, { zfTankDbg: { sideways: sideways, skewAngle: skewAngle, steps: function () { return steps.slice(); } } });
 })();

@@ -1,6 +1,7 @@
 // The table import: a text-PDF booklet page read, recognised and shown (libraries already
-// decoded), the first import with the libraries decoded, and a scanned page read by text
-// recognition (the first with the recognition worker's start); the accuracy of the scanned pages.
+// decoded), the first import with the libraries decoded, and scanned pages and photos read by text
+// recognition (the first with the recognition worker's start); the accuracy of the scanned pages
+// and where their time went (each step of the reading, in ms).
 import path from "node:path";
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
@@ -41,13 +42,16 @@ export default async function ({ browser, openApp, median }) {
     ["scanned page, first (the recognition worker started)", "scan-trim.pdf", "booklet-trim"],
     ["scanned page", "scan-trim.pdf", "booklet-trim"],
     ["photo lying sideways", "photo-ullage-sideways.jpg", "booklet-ullage"],
+    ["photo upside down", "photo-ullage-upside-down.jpg", "booklet-ullage"],
   ];
   for (const [label, file, name] of scans) {
     const ms = await timed(page, path.join(FIX, file));
     const want = JSON.parse(readFileSync(path.join(FIX, name + ".json"), "utf8")).tanks[0];
     const st = await page.evaluate(() => zfTankImportState());
+    const steps = await page.evaluate(() => zfTankDbg.steps());
     const a = st && st.tanks[0] ? accuracy(st.tanks[0], want) : { share: 0, unmarked: 0, all: 0 };
-    rows.push({ name: "import: " + label, value: ms, unit: "ms", note: `${(100 * a.share).toFixed(1)} % of ${a.all} cells right, ${a.unmarked} wrong unmarked; target < 10000` });
+    const where = steps.map((s) => `${s.step} ${s.ms}`).join(", ");
+    rows.push({ name: "import: " + label, value: ms, unit: "ms", note: `${(100 * a.share).toFixed(1)} % of ${a.all} cells right, ${a.unmarked} wrong unmarked; target < 10000; steps: ${where}` });
   }
   await context.close();
   return rows;

@@ -46,7 +46,12 @@ function score(got, want) {
   return { share: right / all, unmarked };
 }
 
-for (const [file, name] of [["scan-trim.pdf", "booklet-trim"], ["photo-ullage-sideways.jpg", "booklet-ullage"]]) {
+const pictures = [
+  ["scan-trim.pdf", "booklet-trim"],
+  ["photo-ullage-sideways.jpg", "booklet-ullage"],
+  ["photo-ullage-upside-down.jpg", "booklet-ullage"],
+];
+for (const [file, name] of pictures) {
   test(`${file}: the table read with at least 98 % of the cells right and every wrong one marked`, async () => {
     const { context, page, errors, requests } = await openApp(browser, { hash: "tanks" });
     const { text, seen } = await importFile(page, path.join(FIX, file));
@@ -75,5 +80,21 @@ test("a recognition library that cannot start ends with a message, not a wait", 
   });
   const { text } = await importFile(page, path.join(FIX, "scan-trim.pdf"));
   assert.equal(text, "The text recognition could not be started on this device. Try again, or use a PDF with a text layer, a workbook or a CSV.");
+  await context.close();
+});
+
+test("a recognition that does not start within its time limit ends with the time-out message", async () => {
+  const { context, page } = await openApp(browser, { hash: "tanks" });
+  await page.evaluate(() => {
+    // A worker that takes every message and never answers.
+    for (const id of ["zflib-core", "zflib-tessw"]) {
+      const el = document.getElementById(id);
+      el.setAttribute("data-gz", "0");
+      el.textContent = btoa(id === "zflib-core" ? "self.addEventListener('message', function (e) { e.stopImmediatePropagation(); });" : "");
+    }
+    zfOcr.setStartLimit(500);
+  });
+  const { text } = await importFile(page, path.join(FIX, "scan-trim.pdf"));
+  assert.equal(text, "The text recognition did not start on this device. Close other programs and try again, or use a PDF with a text layer, a workbook or a CSV.");
   await context.close();
 });
