@@ -434,7 +434,9 @@ Sheet computeSheet(const std::vector<Tank>& tanks, const std::vector<SheetReadin
             auto it = std::find_if(sheet.totals.begin(), sheet.totals.end(),
                                    [&](const ContentsTotal& x) { return x.type == t.type; });
             if (it == sheet.totals.end()) {
-                sheet.totals.push_back(ContentsTotal{t.type});
+                ContentsTotal fresh;
+                fresh.type = t.type;
+                sheet.totals.push_back(fresh);
                 it = sheet.totals.end() - 1;
             }
             ++it->tanks;

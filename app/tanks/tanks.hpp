@@ -139,7 +139,7 @@ struct SheetRow {
 };
 
 struct ContentsTotal {
-    Contents type;
+    Contents type = Contents::FuelOil;
     int tanks = 0, withMt = 0;
     double vol = 0, mt = 0;
     std::string label, value, sub;  // "Fuel oil · 1 tank", "497.349 MT", "521.632 m³"
