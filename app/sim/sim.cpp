@@ -121,10 +121,15 @@ void Simulator::pushEvent(EventKind kind, std::string tag, std::string text, std
     ++evRev_;
 }
 void Simulator::alarm(const char* tag, std::string text, std::string value) {
+    raise(tag, text, AlarmClass::A, value, true);
     pushEvent(EventKind::Alarm, tag, std::move(text), std::move(value));
 }
-void Simulator::log(std::string text) { pushEvent(EventKind::Log, "", std::move(text), ""); }
+void Simulator::log(std::string text) {
+    logEvent(LogKind::Info, "", text);
+    pushEvent(EventKind::Log, "", std::move(text), "");
+}
 void Simulator::engineLog(const char* type, std::string text) {
+    addLogEntry(type, text);
     pushEvent(EventKind::EngineLog, type, std::move(text), "");
 }
 void Simulator::tell(const char* what, std::string a, std::string b) {
@@ -171,6 +176,10 @@ void Simulator::reset(Mode mode, const ResetOptions& opt) {
     if (!opt.keepScenario) scn_ = ScenarioHold{};
     fx_ = FaultFx{};
     events_.clear();
+    clearAlarms();
+    job_.reset();
+    elog_.clear();
+    hourT_ = 0;
 
     // cold ship
     eng_.tex.fill(40);
@@ -270,7 +279,14 @@ void Simulator::reset(Mode mode, const ResetOptions& opt) {
         eng_.stopT = eng_.omdStopT = 0;
         saf_ = Safety{};
         events_.clear();
+        clearAlarms();
+        elog_.clear();
+        hourT_ = 0;
     }
+    addLogEntry("event", std::string("New log session — simulator reset, ") +
+                             (mode == Mode::Cold    ? "cold ship"
+                              : mode == Mode::Ready ? "ready to start"
+                                                    : "sea passage"));
     log(std::string("Reset: ") + (mode == Mode::Cold    ? "Cold ship"
                                   : mode == Mode::Ready ? "Ready to start"
                                                         : "Sea passage"));
@@ -287,6 +303,7 @@ void Simulator::run(Ticks steps) {
 void Simulator::step() {
     ++k_;
     stepFaults();
+    stepJob();
     stepElec();
     stepEdg();
     stepBoiler();
@@ -298,6 +315,11 @@ void Simulator::step() {
     stepAir();
     stepEngine();
     guardFinite();
+    if (++hourT_ >= ticks(3600)) {
+        hourT_ = 0;
+        addLogEntry("hourly", "Hourly reading");
+    }
+    scanAlarms();
 }
 
 void Simulator::stepFaults() {
@@ -306,6 +328,9 @@ void Simulator::stepFaults() {
         auto& s = flt_.f[i];
         if (!s.active) continue;
         s.age += 1;
+        if (i == static_cast<int>(Fault::tcfoul) && job_ &&
+            std::string_view(jobDefs()[job_->def].id) == "mtcw")
+            continue;
         s.sev = std::min(1.0, s.sev + kDt / kFaultDefs[i].ramp);
     }
     auto once = [&](Fault id, int target, int& out) {

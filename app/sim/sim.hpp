@@ -189,11 +189,133 @@ struct Engine {
     double fp = 0;
 };
 
-// The alarm and safety system's flags the plant obeys (written by the alarm system).
+// A slowdown waiting out its pre-warning.
+struct PendingSlowdown {
+    std::string tag, txt;  // txt without its ending " — slowdown"
+    Ticks left = 0;
+    bool can = true;  // may be cancelled
+};
+
+// The alarm and safety system's flags; the plant obeys sld, shd and esd.
 struct Safety {
     bool sld = false, shd = false, esd = false, ovr = false, omdLatch = false;
-    std::string sldR, shdR;
+    std::string sldR, shdR, sldTag;
+    std::optional<PendingSlowdown> sldP;
+    std::vector<std::string> sldCan, ovrCan;  // cancelled slowdowns; those the override made
+    bool cancelled(std::string_view tag) const {
+        for (const auto& t : sldCan)
+            if (t == tag) return true;
+        return false;
+    }
 };
+
+enum class AlarmClass { A, Sld, Shd };
+enum class LogKind { Alarm, Event, Normal, Ack, Info };
+
+// One line of the alarm list (one per tag, newest first).
+struct AlarmRecord {
+    std::string tag, txt;
+    AlarmClass k = AlarmClass::A;
+    Ticks t = 0;
+    std::string val;
+    bool act = false, ack = false, ev = false;
+    int def = -1;  // the definition it belongs to, -1 for a one-time event
+};
+
+// One line of the event log (newest last, at most 80).
+struct LogLine {
+    Ticks t = 0;
+    std::string tag, txt;
+    LogKind ev = LogKind::Info;
+};
+
+class Simulator;
+
+// A defined alarm: raised when its condition has held for the delay; the condition is told
+// whether the alarm is active, so that it clears at its own threshold.
+struct AlarmDef {
+    std::string tag, txt;
+    AlarmClass k;
+    Ticks d;
+    bool (*cond)(const Simulator&, int u, bool active);
+    std::string (*val)(const Simulator&, int u);
+    int u;  // the unit (0-5) or generator, pump or receiver (0-1) the definition is for
+};
+const std::vector<AlarmDef>& alarmDefs();
+// The console's system tab of an alarm tag: "lo", "fo", "cw", "ca", "exh", "elc" or "me".
+const char* alarmGroup(std::string_view tag);
+// "ACTIVE", "UNACK", "EVENT", "EVENT · UNACK", "CLEARED", "CLEARED · UNACK".
+const char* alarmStateText(const AlarmRecord& r);
+const char* alarmClassName(AlarmClass k);
+const char* logKindName(LogKind k);
+// The 4-stroke's words for the crosshead engine's (charge air, crankcase, ...).
+std::string ms4Wording(std::string text);
+
+enum class Horn { Off, Alarm, Shutdown };
+
+struct AlarmStore {
+    std::vector<AlarmRecord> list;
+    std::deque<LogLine> log;
+    std::vector<Ticks> tm;  // per definition: how long its condition has held
+    std::vector<char> on;   // per definition: its record is active (not an event)
+    std::uint64_t rev = 0;  // changes of the list or the log
+};
+
+// ---------------------------------------------------------------------------------------------
+// Engine log, checklists, maintenance
+
+struct LogEntry {
+    double t = 0;
+    int day = 1;
+    std::string clk, type, txt;
+    double rpm = 0, load = 0, exh = 0, scav = 0, tc = 0, jcw = 0, lo = 0, fo = 0, ftot = 0;
+    std::string fuel;
+    double s = 0;
+};
+
+enum class Checklist { Dep, Arr, Fwe };
+struct CheckItem {
+    std::string label;
+    bool done = false;
+    std::string detail;
+};
+const char* checklistName(Checklist c);
+std::optional<Checklist> checklistByKey(std::string_view key);
+
+enum class Need { Tg, Stop, Omd, Wash, R2, EdgStop, PurStop, BlrOff, Any };
+struct JobDef {
+    const char* id;
+    const char* name;
+    Fault repairs;
+    bool unit;
+    Need need;
+    double jump;   // s of plant time jumped at once (0: none)
+    double timed;  // s of a timed job (0: none)
+    const char* description;
+};
+const std::vector<JobDef>& jobDefs();
+const JobDef* jobById(std::string_view id);
+
+// The words of a fault shown in the instructor panel.
+struct FaultText {
+    const char* group;
+    const char* description;
+    const char* symptoms;
+};
+const FaultText& faultText(Fault f);
+
+struct Job {
+    int def = -1;  // index into jobDefs()
+    Ticks left = 0, tot = 0;
+    int u = 1;
+    bool fix = false;
+};
+
+// The ids of the training scenarios (the stored best scores are kept only for these).
+const std::vector<std::string>& scenarioIds();
+
+// "1:05:09" or "5:09".
+std::string duration(double seconds);
 
 struct Pumps {
     std::array<bool, 2> run{}, trip{};
@@ -441,6 +563,7 @@ class Simulator {
     const Safety& safety() const { return saf_; }
     Safety& safetyMut() { return saf_; }  // the alarm system's hand on the safety flags
     ScenarioHold& scenario() { return scn_; }
+    const ScenarioHold& scenario() const { return scn_; }
 
     // ---- what the plant said
     const std::deque<Event>& events() const { return events_; }
@@ -455,6 +578,44 @@ class Simulator {
     Reply bridgeOrder(double position);
     Reply inject(std::string_view fault, std::optional<double> unit);
     Reply clearFault(std::string_view fault);
+    bool faultAvailable(const FaultDef& d) const;
+
+    // ---- alarms and safety
+    const std::vector<AlarmRecord>& alarmList() const { return alm_.list; }
+    const std::deque<LogLine>& eventLog() const { return alm_.log; }
+    std::uint64_t alarmRevision() const { return alm_.rev; }
+    // Raises an alarm or a one-time event (class A); a condition alarm already active stays.
+    void raise(std::string_view tag, std::string text, AlarmClass k, std::string value, bool event,
+               int def = -1);
+    void normal(std::string_view tag);
+    bool acknowledge(std::string_view tag);  // empty: every alarm
+    void clearAlarms();
+    Reply emergencyStop(bool confirm);
+    Reply resetShutdown();
+    Reply resetSlowdown();
+    Reply safetyReset();
+    Reply cancelSlowdown();
+    Reply emergencyRun(bool confirm);
+    Horn horn() const;
+
+    // ---- maintenance
+    const std::optional<Job>& job() const { return job_; }
+    Reply startJob(std::string_view id, std::optional<double> unit);
+    std::string crankcaseText() const;
+    bool jobOffered(const JobDef& j) const;
+
+    // ---- engine log and checklists
+    const std::deque<LogEntry>& engineLogEntries() const { return elog_; }
+    std::uint64_t engineLogRevision() const { return elogRev_; }
+    void addLogEntry(std::string type, std::string text);
+    // Entries kept from an earlier session, put before this session's first entry (which then
+    // says the page was loaded).
+    void restoreLog(std::vector<LogEntry> older);
+    std::string logText() const;
+    std::string logCsv() const;
+    std::vector<std::string> logColumns() const;
+    std::vector<CheckItem> checklist(Checklist c) const;
+    Reply recordChecklist(Checklist c);
 
     // ---- derived readings
     bool running() const { return eng_.phase == Phase::Run; }
@@ -501,6 +662,12 @@ class Simulator {
     void stepAir();
     void stepEngine();
     void guardFinite();
+    void scanAlarms();
+    void stepJob();
+    void timeJump(double seconds);
+    std::string repairResult(const JobDef& j, bool fix);
+    void logEvent(LogKind k, std::string_view tag, std::string text);
+    LogEntry entryNow(std::string type, std::string text) const;
 
     // electrical helpers
     void busValues();
@@ -545,6 +712,11 @@ class Simulator {
         int tripLo = -1, tripFo = -1, tripDg = -1;
     } fx_;
     bool busWasLive_ = true;
+    AlarmStore alm_;
+    std::optional<Job> job_;
+    std::deque<LogEntry> elog_;
+    std::uint64_t elogRev_ = 0;
+    Ticks hourT_ = 0;
     std::deque<Event> events_;
     std::uint64_t evRev_ = 0, listRev_ = 0;
 };

@@ -1,5 +1,7 @@
 // Engine simulator: the commands the page and the command line call (reset, steps, actions, the
 // state), the direct exports the console's frame loop uses, and what the module keeps.
+#include "sim/sim_commands.hpp"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,12 +17,12 @@ namespace zf::sim {
 ZF_STORE_KEY("zefra_engine_sim_v1", "simulator: settings and scores", None, nullptr);
 ZF_STORE_KEY("zefra_engine_sim_log", "simulator: training log", None, nullptr);
 
-namespace {
-
 Simulator& plant() {
     static Simulator s;
     return s;
 }
+
+namespace {
 
 const char* burnerName(Burner b) {
     static const char* const names[] = {"off", "purge", "ign", "low", "high", "post", "lock"};

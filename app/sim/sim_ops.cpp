@@ -899,8 +899,35 @@ Reply Simulator::act(std::string_view name, const ActArg& arg) {
     }
 
     // ---- faults
-    if (n == "inject") return inject(arg.text, arg.num);
+    if (n == "inject") {
+        if (scn_.running) return refuse("Fault injection is disabled during a scenario.");
+        return inject(arg.text, arg.num);
+    }
     if (n == "clear") return clearFault(arg.text);
+    if (n == "job") return startJob(arg.text, arg.num);
+
+    // ---- alarms and safety
+    if (n == "ack") {
+        bool any = acknowledge(arg.text);
+        return {any, any ? "Acknowledged." : "Nothing to acknowledge."};
+    }
+    if (n == "esd") return emergencyStop(arg.confirm);
+    if (n == "shdreset") return resetShutdown();
+    if (n == "sldreset") return resetSlowdown();
+    if (n == "safreset") return safetyReset();
+    if (n == "sldcancel") return cancelSlowdown();
+    if (n == "ovr") return emergencyRun(arg.confirm);
+
+    // ---- engine log and checklists
+    if (n == "reading") {
+        addLogEntry("entry", "Manual reading");
+        return done("Reading recorded.");
+    }
+    if (n == "chkrec") {
+        auto c = checklistByKey(arg.text);
+        if (!c) return refuse("Checklist is dep, arr or fwe.");
+        return recordChecklist(*c);
+    }
     return refuse("Unknown action");
 }
 

@@ -103,20 +103,51 @@ static void BM_SimStepChangeoverToHfo(benchmark::State& state) {
 }
 BENCHMARK(BM_SimStepChangeoverToHfo);
 
+// Twenty faults at once, from two minutes after the injection, when about twenty alarms are
+// active and the scan refreshes their values every second.
+static void injectStorm(Simulator& s) {
+    for (const char* f : {"fv",      "exv",     "blowby",   "tcfoul", "acfoul",  "tcv",  "lofilt",
+                          "lopump",  "omd",     "fobst",    "visc",   "airleak", "comp", "fpstick",
+                          "purbowl", "purheat", "blrflame", "blrfwp", "edgfail", "hull"})
+        s.inject(f, std::nullopt);
+}
 static void BM_SimStepAlarmStorm(benchmark::State& state) {
     stepsIn(
         state,
         [](Simulator& s) {
             s.reset(Mode::Sea);
-            for (const char* f :
-                 {"fv",      "exv",     "blowby",   "tcfoul", "acfoul",  "tcv",  "lofilt",
-                  "lopump",  "omd",     "fobst",    "visc",   "airleak", "comp", "fpstick",
-                  "purbowl", "purheat", "blrflame", "blrfwp", "edgfail", "hull"})
-                s.inject(f, std::nullopt);
+            injectStorm(s);
+            s.run(ticks(130));
         },
-        ticks(600));
+        ticks(30));
+    Simulator s;
+    injectStorm(s);
+    s.run(ticks(145));
+    int n = 0;
+    for (const auto& r : s.alarmList()) n += r.act;
+    state.counters["active alarms"] = n;
 }
 BENCHMARK(BM_SimStepAlarmStorm);
+
+// The crankcase inspection's jump of 28,800 s of plant time, done at once.
+static void BM_SimTimeJump8h(benchmark::State& state) {
+    Simulator base(Mode::Ready);
+    act(base, "tg");
+    act(base, "msv");
+    base.inject("omd", std::nullopt);
+    base.safetyMut().omdLatch = true;
+    base.run(ticks(1200));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Simulator s = base;
+        state.ResumeTiming();
+        Reply r = s.startJob("minsp", std::nullopt);
+        benchmark::DoNotOptimize(r);
+        if (!r.ok) state.SkipWithError(r.message.c_str());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SimTimeJump8h)->Unit(benchmark::kMicrosecond);
 
 static void BM_SimResetSea(benchmark::State& state) {
     Simulator s;
