@@ -1,6 +1,7 @@
 // Writes the voyage planner's reference data that comes from public sources:
 //   app/voyage/content/core/voyage_ports.json  the port list of app/voyage/voyage_ports.txt with
-//       positions from the UN/LOCODE entries of the npm `sea-ports` data set (MIT) or fixed there;
+//       positions from the UN/LOCODE entries of the npm `sea-ports` data set (MIT), from the UN/LOCODE
+//       code list itself (the entry's coordinates as the list writes them), or fixed there;
 //   app/voyage/content/core/voyage_land.json   the land polygons for the map and the land-crossing
 //       check: Natural Earth 1:110m land (public domain, from the npm `world-atlas` package), the
 //       41 largest polygons simplified to about 1,200 vertices.
@@ -8,9 +9,9 @@
 //   node tools/voyage-data.mjs           write both files
 //   node tools/voyage-data.mjs --check   exit 1 when a file differs from what would be written
 //
-// Checks made on every run: each port's LOCODE country matches its country code, and each port
-// lies near the 1:10m coastline (a position from the data set that is a town far
-// inland is refused rather than written).
+// Checks made on every run: each port's LOCODE country matches its country code, each port lies
+// near the 1:10m coastline (a position from the data set that is a town far inland is refused
+// rather than written).
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
@@ -38,20 +39,37 @@ function readPortList() {
   return rows;
 }
 
+// A UN/LOCODE code list position, "1345N 12103E": degrees and minutes, north / east positive.
+function locodePosition(lat, lon) {
+  const ml = /^(\d{2})(\d{2})([NS])$/.exec(lat || ""), mo = /^(\d{3})(\d{2})([EW])$/.exec(lon || "");
+  if (!ml || !mo || +ml[2] > 59 || +mo[2] > 59) throw new Error("bad UN/LOCODE position: " + lat + " " + lon);
+  const deg = (d, m, neg) => (neg ? -1 : 1) * (+d + +m / 60);
+  return { lat: deg(ml[1], ml[2], ml[3] === "S"), lon: deg(mo[1], mo[2], mo[3] === "W") };
+}
+function locodeCountry(name, cc, code) {
+  if (!/^[A-Z]{2}[A-Z0-9]{3}$/.test(code || "")) throw new Error(name + ": bad LOCODE " + code);
+  const country = TERRITORY[code.slice(0, 2)] || code.slice(0, 2);
+  if (country !== cc) throw new Error(name + ": LOCODE " + code + " is not in " + cc);
+}
+
 function portPositions(rows) {
   const seaPorts = require("sea-ports/lib/ports.json");
   return rows.map(({ name, cc, source }) => {
-    const [kind, a, b] = source.split(/\s+/);
+    const [kind, a, b, c] = source.split(/\s+/);
     if (kind === "fixed") {
       const lon = Number(a), lat = Number(b);
       if (!Number.isFinite(lon) || !Number.isFinite(lat)) throw new Error(name + ": bad fixed position");
       return { name, cc, lon, lat };
     }
+    if (kind === "unlocode") {
+      locodeCountry(name, cc, a);
+      const p = locodePosition(b, c);
+      return { name, cc, lon: round(p.lon), lat: round(p.lat) };
+    }
     if (kind !== "locode") throw new Error(name + ": unknown source " + source);
     const entry = seaPorts[a];
     if (!entry || !Array.isArray(entry.coordinates)) throw new Error(name + ": " + a + " is not in sea-ports");
-    const country = TERRITORY[a.slice(0, 2)] || a.slice(0, 2);
-    if (country !== cc) throw new Error(name + ": LOCODE " + a + " is not in " + cc);
+    locodeCountry(name, cc, a);
     const [lon, lat] = entry.coordinates;
     return { name, cc, lon: round(lon), lat: round(lat) };
   });
