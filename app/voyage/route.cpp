@@ -147,19 +147,66 @@ EcaSet inForce(const Tables& t, const std::string& date) {
             s.bounds.emplace_back(a.points);
         }
     for (const auto& c : t.coasts)
-        if (c.from <= date) s.coasts.push_back(&c);
+        if (c.from <= date) {
+            s.coasts.push_back(&c);
+            // The waters within an angle d of a point at latitude φ span asin(sin d ÷ cos φ) of
+            // longitude either way while they stay off the pole; 0.01 NM more than the buffer
+            // keeps every point the distance admits.
+            const double d = (c.nm + 0.01) / geo::kEarthNm;
+            std::vector<double> reach;
+            Bounds b{Ring{}};
+            for (const auto& q : c.points) {
+                const double phi = std::abs(q.lat) * kRad;
+                reach.push_back(phi + d >= M_PI / 2 || std::sin(d) >= std::cos(phi)
+                                    ? 180
+                                    : std::asin(std::sin(d) / std::cos(phi)) / kRad + 1e-9);
+                b.x0 = std::min(b.x0, reach.back() >= 180 ? -1e9 : q.lon - reach.back());
+                b.x1 = std::max(b.x1, reach.back() >= 180 ? 1e9 : q.lon + reach.back());
+                b.y0 = std::min(b.y0, q.lat - c.nm / 60 - 0.5);
+                b.y1 = std::max(b.y1, q.lat + c.nm / 60 + 0.5);
+            }
+            s.reach.push_back(std::move(reach));
+            s.coastBounds.push_back(b);
+        }
     return s;
 }
 
-std::optional<Membership> member(const EcaSet& set, LonLat p) {
+namespace {
+// The name and national code of the ECA a point lies in (null for none), as member() finds it.
+struct Hit {
+    const std::string* name = nullptr;
+    const std::string* national = nullptr;
+};
+Hit find(const EcaSet& set, LonLat p) {
     for (size_t i = 0; i < set.areas.size(); i++)
         if ((i >= set.bounds.size() || set.bounds[i].has(p)) && inside(set.areas[i]->points, p))
-            return Membership{set.areas[i]->name, set.areas[i]->national};
-    for (const EcaCoast* c : set.coasts)
-        for (const auto& q : c->points)
-            if (std::abs(p.lat - q.lat) < c->nm / 60 + 0.5 && distance(p, q) <= c->nm)
-                return Membership{c->name, c->national};
-    return std::nullopt;
+            return {&set.areas[i]->name, &set.areas[i]->national};
+    for (size_t i = 0; i < set.coasts.size(); i++) {
+        const EcaCoast* c = set.coasts[i];
+        if (i < set.coastBounds.size()) {
+            const Bounds& b = set.coastBounds[i];
+            if (!b.has(p) && !b.has({p.lon - 360, p.lat}) && !b.has({p.lon + 360, p.lat})) continue;
+        }
+        const std::vector<double>* reach = i < set.reach.size() ? &set.reach[i] : nullptr;
+        for (size_t k = 0; k < c->points.size(); k++) {
+            const LonLat& q = c->points[k];
+            if (std::abs(p.lat - q.lat) >= c->nm / 60 + 0.5) continue;
+            if (reach) {
+                double dl = std::abs(p.lon - q.lon);
+                if (dl > 360) dl = std::fmod(dl, 360);
+                if (std::min(dl, 360 - dl) > (*reach)[k]) continue;
+            }
+            if (distance(p, q) <= c->nm) return {&c->name, &c->national};
+        }
+    }
+    return {};
+}
+}  // namespace
+
+std::optional<Membership> member(const EcaSet& set, LonLat p) {
+    Hit h = find(set, p);
+    if (!h.name) return std::nullopt;
+    return Membership{*h.name, *h.national};
 }
 
 bool RouteResult::touches(std::string_view national) const {
@@ -175,28 +222,30 @@ std::optional<RouteResult> compute(const Tables& t, const std::vector<LonLat>& p
     const EcaSet set = inForce(t, date);
     std::optional<bool> wasInside;  // unknown before the first segment: a start inside is no entry
     for (size_t i = 0; i + 1 < points.size(); i++) {
-        r.total += distance(points[i], points[i + 1]);
+        const double d = distance(points[i], points[i + 1]);
+        r.total += d;
         Ring leg = interpolate(points[i], points[i + 1]);
         for (size_t k = 0; k < leg.size(); k += 4)
             if (leg[k].lat >= 42 && leg[k].lon > -141 && leg[k].lon < 12) r.northAtlantic = true;
+        // The points are equal steps of one great circle: each step is the leg's distance ÷ n.
+        const double len = d / static_cast<double>(leg.size() - 1);
         for (size_t k = 0; k + 1 < leg.size(); k++) {
             const LonLat &a = leg[k], &b = leg[k + 1];
-            double len = distance(a, b);
             LonLat mid = std::abs(a.lon - b.lon) > 180
                              ? a
                              : LonLat{(a.lon + b.lon) / 2, (a.lat + b.lat) / 2};
-            auto m = member(set, mid);
-            if (m) {
+            const Hit m = find(set, mid);
+            if (m.name) {
                 r.eca += len;
                 auto it = std::find_if(r.names.begin(), r.names.end(),
-                                       [&](const EcaShare& s) { return s.name == m->name; });
+                                       [&](const EcaShare& s) { return s.name == *m.name; });
                 if (it == r.names.end())
-                    r.names.push_back({m->name, m->national, len});
+                    r.names.push_back({*m.name, *m.national, len});
                 else
                     it->nm += len;
                 if (wasInside == false) r.entries++;
             }
-            wasInside = m.has_value();
+            wasInside = m.name != nullptr;
         }
         r.legs.push_back(std::move(leg));
     }

@@ -89,6 +89,11 @@ struct EcaSet {
     std::vector<const EcaArea*> areas;
     std::vector<Bounds> bounds;  // of each area
     std::vector<const EcaCoast*> coasts;
+    // Of each coastal buffer's points: how far in longitude (degrees, either way) its waters
+    // reach, for a quick rejection before the distance (180 where they cover a pole); and the
+    // bounds of each buffer's waters (longitudes may run past ±180).
+    std::vector<std::vector<double>> reach;
+    std::vector<Bounds> coastBounds;
 };
 // The ECAs whose start date is not later than `date` (YYYY-MM-DD).
 EcaSet inForce(const Tables& t, const std::string& date);

@@ -305,8 +305,9 @@
   }
 
   function printReport() {
-    if (!last || !last.report) { status("Complete the route and consumption first.", false); return; }
-    zfReport(last.report);
+    var r = last && last.scenarios.length ? core("vpCompute", Object.assign(routeArgs(), { report: true })) : null;
+    if (!r || !r.ok || !r.report) { status("Complete the route and consumption first.", false); return; }
+    zfReport(r.report);
   }
 
   // ---- Saved voyages

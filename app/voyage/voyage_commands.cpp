@@ -3,6 +3,7 @@
 // view box; the stored draft and a voyage backup file read back and checked. What the module
 // keeps and guards is declared here too.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -185,29 +186,76 @@ Departure departure(const Json& a) {
     return d;
 }
 
-// ---- Map markup (numbers and escaped names only)
+// ---- Map markup (numbers and escaped names only; the colours are the page style sheet's)
+// Thousandths of a degree as a number with up to three decimals ("-12.5", "0.133").
+void putMilli(std::string& out, long long v) {
+    if (v < 0) out += '-';
+    const unsigned long long a =
+        v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, a / 1000).ptr);
+    unsigned frac = static_cast<unsigned>(a % 1000);
+    if (frac) {
+        char f[4] = {'.', static_cast<char>('0' + frac / 100),
+                     static_cast<char>('0' + frac / 10 % 10), static_cast<char>('0' + frac % 10)};
+        int end = 4;
+        while (f[end - 1] == '0') end--;
+        out.append(f, end);
+    }
+}
 // A map coordinate with three decimals (drawing only: 0.001° is far below a pixel).
 std::string num(double x) {
     if (!std::isfinite(x)) return "0";
-    long long v = static_cast<long long>(std::llround(x * 1000));
-    std::string out = v < 0 ? "-" : "";
-    unsigned long long a = static_cast<unsigned long long>(v < 0 ? -v : v);
-    out += std::to_string(a / 1000);
-    unsigned frac = static_cast<unsigned>(a % 1000);
-    if (frac) {
-        char buf[5] = {'.', static_cast<char>('0' + frac / 100),
-                       static_cast<char>('0' + frac / 10 % 10), static_cast<char>('0' + frac % 10),
-                       0};
-        int end = 4;
-        while (buf[end - 1] == '0') end--;
-        out.append(buf, end);
-    }
+    std::string out;
+    putMilli(out, std::llround(x * 1000));
     return out;
+}
+// A leg as path data in hundredths of a degree (a twenty-fifth of the route line's width at the
+// closest view): "M" at its first point, then "l" steps, each the difference of two rounded
+// positions, so that no rounding adds up along the leg. Written from `at`, the end returned: at
+// most 51 characters a point (two numbers of up to 24 characters, a separator each and a letter).
+char* putHundredths(char* at, long long v) {
+    if (v < 0) *at++ = '-';
+    unsigned long long a =
+        v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    at = std::to_chars(at, at + 21, a / 100).ptr;
+    unsigned frac = static_cast<unsigned>(a % 100);
+    if (frac) {
+        *at++ = '.';
+        *at++ = static_cast<char>('0' + frac / 10);
+        if (frac % 10) *at++ = static_cast<char>('0' + frac % 10);
+    }
+    return at;
+}
+char* putLeg(char* at, const Ring& leg) {
+    long long px = 0, py = 0;
+    for (size_t i = 0; i < leg.size(); i++) {
+        const long long x = std::llround(leg[i].lon * 100), y = std::llround(-leg[i].lat * 100);
+        if (i == 0) {
+            *at++ = 'M';
+            at = putHundredths(at, x);
+            *at++ = ' ';
+            at = putHundredths(at, y);
+        } else {
+            if (i == 1)
+                *at++ = 'l';
+            else if (x >= px)
+                *at++ = ' ';
+            at = putHundredths(at, x - px);
+            if (y >= py) *at++ = ' ';
+            at = putHundredths(at, y - py);
+        }
+        px = x, py = y;
+    }
+    return at;
 }
 // Drawn three times, shifted by −360, 0 and +360 in x, so that the view can cross the date line.
 std::string copies(const std::string& inner, const std::string& id) {
-    return "<g id=\"" + id + "\">" + inner + "</g><use href=\"#" + id +
-           "\" x=\"-360\"/><use href=\"#" + id + "\" x=\"360\"/>";
+    std::string out;
+    out.reserve(inner.size() + 2 * id.size() + 64);
+    out.append("<g id=\"").append(id).append("\">").append(inner);
+    out.append("</g><use href=\"#").append(id).append("\" x=\"-360\"/><use href=\"#");
+    return out.append(id).append("\" x=\"360\"/>");
 }
 std::string pathOf(const Ring& r, bool close) {
     std::string d;
@@ -238,7 +286,8 @@ Json ecaMarkup(const EcaSet& set) {
 struct Drawn {
     std::vector<Ring> legs;
     State state;
-    std::string key;  // the state and date they were computed from
+    std::string key;             // the state and date they were computed from
+    unsigned long long gen = 0;  // counts the routes computed, for the page's map key
     std::optional<RouteResult> result;
 };
 Drawn& drawn() {
@@ -248,15 +297,16 @@ Drawn& drawn() {
 Json drawRoute(double w) {
     const Drawn& d = drawn();
     Sizes z = sizes(w);
-    std::string lines;
-    for (const auto& leg : d.legs) {
-        std::string pts;
-        for (const auto& p : unwrap(leg)) pts += num(p.lon) + "," + num(-p.lat) + " ";
-        lines += "<polyline points=\"" + pts + "\"/>";
-    }
-    std::string route = copies("<g fill=\"none\" stroke=\"#f6d58a\" stroke-width=\"" + num(z.line) +
-                                   "\" stroke-linejoin=\"round\">" + lines + "</g>",
-                               "vpRouteC");
+    size_t points = 0;
+    for (const auto& leg : d.legs) points += leg.size();
+    std::string line = "<path class=\"vp-route\" fill=\"none\" stroke-width=\"" + num(z.line) +
+                       "\" stroke-linejoin=\"round\" d=\"";
+    const size_t head = line.size();
+    line.resize(head + points * 51 + 1);
+    char* at = line.data() + head;
+    for (const auto& leg : d.legs) at = putLeg(at, unwrap(leg));
+    line.resize(static_cast<size_t>(at - line.data()));
+    std::string route = copies(line + "\"/>", "vpRouteC");
     std::string pts;
     auto label = [&](const Port& p) {
         return "<text class=\"vp-lbl\" x=\"" + num(p.lon + 1.6 * z.unit) + "\" y=\"" +
@@ -267,22 +317,20 @@ Json drawRoute(double w) {
         if (s.kind == StopKind::Passage) {
             double a = 1.6 * z.unit;
             pts += "<rect x=\"" + num(s.lon - a / 2) + "\" y=\"" + num(-s.lat - a / 2) +
-                   "\" width=\"" + num(a) + "\" height=\"" + num(a) + "\" fill=\"#6fc1d8\" " +
+                   "\" width=\"" + num(a) + "\" height=\"" + num(a) + "\" class=\"vp-pass\" " +
                    "transform=\"rotate(45 " + num(s.lon) + " " + num(-s.lat) + ")\"><title>" +
                    escapeHtml(s.name) + "</title></rect>";
         } else {
             pts += "<circle cx=\"" + num(s.lon) + "\" cy=\"" + num(-s.lat) + "\" r=\"" +
-                   num(0.8 * z.unit) + "\" fill=\"#fff\" stroke=\"#d9a441\" stroke-width=\"" +
-                   num(z.unit / 4) + "\"><title>" + escapeHtml(s.name) + "</title></circle>";
+                   num(0.8 * z.unit) + "\" class=\"vp-wp\" stroke-width=\"" + num(z.unit / 4) +
+                   "\"><title>" + escapeHtml(s.name) + "</title></circle>";
         }
     }
-    for (const auto& [port, colour] :
-         {std::pair{&d.state.from, "#7ac99c"}, {&d.state.to, "#ed786d"}})
+    for (const auto& [port, cls] : {std::pair{&d.state.from, "vp-from"}, {&d.state.to, "vp-to"}})
         if (*port)
             pts += "<circle cx=\"" + num((*port)->lon) + "\" cy=\"" + num(-(*port)->lat) +
-                   "\" r=\"" + num(1.25 * z.unit) + "\" fill=\"" + colour +
-                   "\" stroke=\"#0b1215\" stroke-width=\"" + num(z.unit / 4) + "\"/>" +
-                   label(**port);
+                   "\" r=\"" + num(1.25 * z.unit) + "\" class=\"" + cls + "\" stroke-width=\"" +
+                   num(z.unit / 4) + "\"/>" + label(**port);
     return Json{{"route", route}, {"points", copies(pts, "vpPtsC")}};
 }
 
@@ -553,7 +601,8 @@ Json reportJson(const plan::Card& c, const plan::Voyage& v, const plan::Summary&
 }
 
 // The whole page from its state: {state: {from, to, stops}, fields: {id: text or switch},
-// now: local date-time, vb: the view box (for the drawing sizes)}.
+// now: local date-time, vb: the view box (for the drawing sizes), report: true for the printable
+// estimate too; ecaKey, mapKey: what the page's map shows}.
 Json cmdCompute(const Json& a) {
     const Json& fields = member(a, "fields");
     if (!fields.is_null() && !fields.is_object())
@@ -572,6 +621,7 @@ Json cmdCompute(const Json& a) {
         dr.legs = dr.result ? dr.result->legs : std::vector<Ring>{};
         dr.state = s;
         dr.key = key;
+        dr.gen++;
     }
     const std::optional<RouteResult>& r = dr.result;
     const double allow =
@@ -681,7 +731,9 @@ Json cmdCompute(const Json& a) {
     j["reply"] = plan::reply(in, d, v, sc);
     plan::Summary sum = plan::summary(in, d, v, sc);
     j["summary"] = {{"name", sum.name}, {"route", sum.route}, {"line", sum.line}};
-    j["report"] = sc.empty() ? Json() : reportJson(c, v, sum, dist["names"]);
+    // The printable estimate only when asked for (printing), not on every keystroke.
+    j["report"] =
+        sc.empty() || !args::flag(a, "report") ? Json() : reportJson(c, v, sum, dist["names"]);
     // The overlays only when the set in force differs from the one the page shows.
     const EcaSet set = inForce(tables(), dep.date);
     const std::string ecaKey =
@@ -691,7 +743,7 @@ Json cmdCompute(const Json& a) {
 
     // The route layers only when the page does not show them already.
     const double w = decodeBox(a).w;
-    const std::string mapKey = key + "|" + num(w);
+    const std::string mapKey = std::to_string(dr.gen) + "|" + num(w);
     j["mapKey"] = mapKey;
     j["map"] = args::str(a, "mapKey") == mapKey ? Json() : drawRoute(w);
     return j;

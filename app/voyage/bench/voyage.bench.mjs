@@ -8,10 +8,19 @@ export default async function ({ browser, openApp, median }) {
     const args = { state: { from: vpState.from, to: vpState.to, stops: vpState.stops }, fields: {}, now: "2026-12-20T10:00", vb: vpState.vb };
     document.querySelectorAll("#voyage input, #voyage select").forEach((el) => { if (el.id && el.type !== "file") args.fields[el.id] = el.type === "checkbox" ? el.checked : el.value; });
     const compute = [], keystroke = [], redraw = [];
-    // Every other call with a stop renamed, so that the route is computed again each time.
+    // Every other call with a stop renamed, so that the route is computed again each time; the
+    // keys of what the map shows held as the page holds them (the ECA overlays drawn once, the
+    // route layers again for each new route).
     const other = JSON.parse(JSON.stringify(args));
     other.state.stops[other.state.stops.length - 1].name += " ";
-    for (let k = 0; k < 40; k++) { const t = performance.now(); zfCore.call("vpCompute", k % 2 ? other : args); compute.push(performance.now() - t); }
+    const held = { ecaKey: "", mapKey: "" };
+    const asPage = (a) => {
+      const r = zfCore.call("vpCompute", Object.assign({}, a, held));
+      if (r.ecaMap) held.ecaKey = r.ecaKey;
+      if (r.map) held.mapKey = r.mapKey;
+    };
+    asPage(other);
+    for (let k = 0; k < 40; k++) { const t = performance.now(); asPage(k % 2 ? other : args); compute.push(performance.now() - t); }
     const shown = zfCore.call("vpCompute", args);
     const typed = Object.assign({}, args, { ecaKey: shown.ecaKey, mapKey: shown.mapKey });
     for (let k = 0; k < 40; k++) { const t = performance.now(); zfCore.call("vpCompute", typed); keystroke.push(performance.now() - t); }
@@ -49,7 +58,7 @@ export default async function ({ browser, openApp, median }) {
   }, seconds);
   await context.close();
   return [
-    { name: "Voyage route recomputed, sample route", value: median(r.compute).toFixed(2), unit: "ms", note: "target < 2 ms; 12 points, ~1,200 interpolated points, every ECA test, the card and reply" },
+    { name: "Voyage route recomputed, sample route", value: median(r.compute).toFixed(2), unit: "ms", note: "target < 2 ms; 12 points, ~1,200 interpolated points, every ECA test, the card, the reply and the route layers, as the page asks" },
     { name: "Voyage page recalculation on a keystroke", value: median(r.keystroke).toFixed(2), unit: "ms", note: "the route unchanged: the estimate, card and reply; the map layers kept" },
     { name: "Voyage map full redraw", value: median(r.redraw).toFixed(2), unit: "ms", note: "target < 8 ms; land, ECA overlays, route and points replaced from the core's markup and laid out" },
     { name: "Voyage map panning, 95th percentile frame gap", value: fps.p95.toFixed(1), unit: "ms", note: "target ≤ 16.7 ms (60 frames a second) while dragging" },

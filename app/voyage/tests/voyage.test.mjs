@@ -107,6 +107,101 @@ test("the map zooms about its centre, never past the world, and fits the route",
   assert.deepEqual(errors, []);
 });
 
+// The map point (x = longitude, y = −latitude) under a pixel of the page, from the view box and
+// the letterboxing of the map in its frame.
+function mapPointAt(page, at) {
+  return page.evaluate(([x, y]) => {
+    const r = document.getElementById("vpMap").getBoundingClientRect(), vb = vpState.vb;
+    const s = Math.min(r.width / vb.w, r.height / vb.h);
+    return { w: vb.w, x: vb.x + (x - r.left - (r.width - vb.w * s) / 2) / s, y: vb.y + (y - r.top - (r.height - vb.h * s) / 2) / s };
+  }, [at.x, at.y]);
+}
+function samePoint(a, b, what) {
+  assert.ok(Math.abs(a.x - b.x) < 1e-6 && Math.abs(a.y - b.y) < 1e-6, what + ": " + JSON.stringify([a, b]));
+}
+
+test("the wheel and a two-finger pinch zoom about the point under the cursor or the fingers, within the zoom limits", async () => {
+  const { page, errors } = await openApp(browser, { hash: "voyage", hasTouch: true });
+  const map = page.locator("#vpMap");
+  await map.scrollIntoViewIfNeeded();
+  const box = await map.boundingBox();
+  const world = { x: -180, y: -85, w: 360, h: 160 };
+  const vb = () => page.evaluate(() => Object.assign({}, vpState.vb));
+
+  // The wheel, over the Caribbean (whole pixels, as the events give them): out from the world view changes nothing; each notch in is 1.2
+  // times narrower about the cursor, down to 6° and no further.
+  const cursor = { x: Math.round(box.x + box.width * 0.3), y: Math.round(box.y + box.height * 0.4) };
+  await page.mouse.move(cursor.x, cursor.y);
+  await page.mouse.wheel(0, 120);
+  assert.deepEqual(await vb(), world);
+  const under = await mapPointAt(page, cursor);
+  for (let i = 1; i <= 3; i++) {
+    await page.mouse.wheel(0, -120);
+    await page.waitForFunction((w) => Math.abs(vpState.vb.w - w) < 1e-9, 360 / 1.2 ** i);
+    samePoint(await mapPointAt(page, cursor), under, "notch " + i);
+  }
+  for (let i = 0; i < 25; i++) await page.mouse.wheel(0, -120);
+  await page.waitForFunction(() => vpState.vb.w === 6);
+  samePoint(await mapPointAt(page, cursor), under, "at the narrowest view");
+
+  // Two fingers touching about a point off the centre: spread to twice their distance, the view
+  // is half as wide about the point under them; pinched together it opens to the world and no
+  // wider; spread far, it stops at 6°.
+  await page.click("#vpFit");
+  assert.deepEqual(await vb(), world);
+  const cdp = await page.context().newCDPSession(page);
+  const mid = { x: Math.round(box.x + box.width * 0.6), y: Math.round(box.y + box.height * 0.45) };
+  const pinch = async (from, to) => {
+    const fingers = (d) => [{ x: mid.x - d, y: mid.y, id: 1 }, { x: mid.x + d, y: mid.y, id: 2 }];
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: fingers(from) });
+    for (let k = 1; k <= 4; k++) await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: fingers(from + (to - from) * k / 4) });
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  };
+  const before = await mapPointAt(page, mid);
+  await pinch(40, 80);
+  const spread = await mapPointAt(page, mid);
+  assert.equal(spread.w, 180);
+  samePoint(spread, before, "spread");
+  await pinch(80, 5);
+  assert.equal((await vb()).w, 360);
+  await pinch(5, 300);
+  assert.equal((await vb()).w, 6);
+  assert.deepEqual(errors, []);
+});
+
+// WCAG contrast of two "rgb(…)" colours, and a tint of opacity a laid over a ground.
+const rgb = (c) => c.match(/[\d.]+/g).slice(0, 3).map(Number);
+function luminance(c) {
+  const [r, g, b] = rgb(c).map((v) => (v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+const contrast = (a, b) => { const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p); return (x + 0.05) / (y + 0.05); };
+const tint = (c, a, ground) => "rgb(" + rgb(c).map((v, i) => v * a + rgb(ground)[i] * (1 - a)).join(",") + ")";
+
+test("the route and the port and passage marks stand at least 3:1 against sea and land, the route also against the ECA waters, by night and by day", async () => {
+  const { page, errors } = await openApp(browser, { hash: "voyage" });
+  await page.click("#voyage .sample-btn");
+  const seas = [];
+  for (const theme of ["night", "day"]) {
+    if (theme === "day") await page.click("#zfThemeBtn");
+    const c = await page.evaluate(() => {
+      const cs = (sel) => getComputedStyle(document.querySelector(sel));
+      return { sea: cs("#vpMapWrap").backgroundColor, land: cs("#vpLand path").fill, route: cs("#vpRouteG .vp-route").stroke,
+        imo: [cs("#vpEcaImo").fill, +cs("#vpEcaImo").opacity], nat: [cs("#vpEcaNat").fill, +cs("#vpEcaNat").opacity],
+        marks: ["#vpPts .vp-from", "#vpPts .vp-to", "#vpPts .vp-pass"].map((sel) => cs(sel).fill) };
+    });
+    seas.push(c.sea);
+    const grounds = { sea: c.sea, land: c.land, "IMO ECA": tint(c.imo[0], c.imo[1], c.sea), "national ECA": tint(c.nat[0], c.nat[1], c.sea) };
+    for (const [g, ground] of Object.entries(grounds))
+      assert.ok(contrast(c.route, ground) >= 3, `${theme}: the route ${c.route} on ${g} ${ground}: ${contrast(c.route, ground).toFixed(2)}:1`);
+    for (const mark of c.marks)
+      for (const g of ["sea", "land"])
+        assert.ok(contrast(mark, grounds[g]) >= 3, `${theme}: a mark ${mark} on ${g}: ${contrast(mark, grounds[g]).toFixed(2)}:1`);
+  }
+  assert.notEqual(seas[0], seas[1], "the map follows the day theme");
+  assert.deepEqual(errors, []);
+});
+
 test("the estimate from typed figures: decimal comma, units and a blank", async () => {
   const { page, errors } = await openApp(browser, { hash: "voyage" });
   await page.click("#voyage .sample-btn");

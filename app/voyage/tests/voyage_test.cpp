@@ -178,8 +178,9 @@ TEST(VoyageCommands, TypedFieldsReadAsTypedOrRefusedByName) {
     Json state{{"from", port("Manila")}, {"to", port("Singapore")}};
     auto compute = [&](Json fields) {
         fields["vpAllow"] = "3";
-        return call("vpCompute",
-                    {{"state", state}, {"fields", fields}, {"now", "2026-12-20T10:00"}});
+        return call(
+            "vpCompute",
+            {{"state", state}, {"fields", fields}, {"now", "2026-12-20T10:00"}, {"report", true}});
     };
     Json r = compute({{"vpAllow", "3"},
                       {"vpEcoSpd", "12,5"},
