@@ -735,11 +735,13 @@ Json cmdCompute(const Json& a) {
     j["report"] =
         sc.empty() || !args::flag(a, "report") ? Json() : reportJson(c, v, sum, dist["names"]);
     // The overlays only when the set in force differs from the one the page shows.
-    const EcaSet set = inForce(tables(), dep.date);
-    const std::string ecaKey =
-        std::to_string(set.areas.size()) + "/" + std::to_string(set.coasts.size());
+    size_t areasInForce = 0, coastsInForce = 0;
+    for (const auto& x : tables().areas) areasInForce += x.from <= dep.date;
+    for (const auto& x : tables().coasts) coastsInForce += x.from <= dep.date;
+    const std::string ecaKey = std::to_string(areasInForce) + "/" + std::to_string(coastsInForce);
     j["ecaKey"] = ecaKey;
-    j["ecaMap"] = args::str(a, "ecaKey") == ecaKey ? Json() : ecaMarkup(set);
+    j["ecaMap"] =
+        args::str(a, "ecaKey") == ecaKey ? Json() : ecaMarkup(inForce(tables(), dep.date));
 
     // The route layers only when the page does not show them already.
     const double w = decodeBox(a).w;

@@ -20,6 +20,12 @@ export default async function ({ browser, openApp, median }) {
       if (r.map) held.mapKey = r.mapKey;
     };
     asPage(other);
+    // The first calls after the page opens run the core's baseline code; the engine moves the
+    // busy code to its optimising tier after some hundred calls.
+    const t0 = performance.now();
+    for (let k = 0; k < 40; k++) asPage(k % 2 ? other : args);
+    const first = (performance.now() - t0) / 40;
+    for (let k = 0; k < 200; k++) asPage(k % 2 ? other : args);
     for (let k = 0; k < 40; k++) { const t = performance.now(); asPage(k % 2 ? other : args); compute.push(performance.now() - t); }
     const shown = zfCore.call("vpCompute", args);
     const typed = Object.assign({}, args, { ecaKey: shown.ecaKey, mapKey: shown.mapKey });
@@ -38,7 +44,7 @@ export default async function ({ browser, openApp, median }) {
       map.getBBox();
       redraw.push(performance.now() - t);
     }
-    return { compute, keystroke, redraw };
+    return { first, compute, keystroke, redraw };
   });
   // Panning: a one-second drag in 60 steps, frames counted by the page.
   await page.locator("#vpMap").scrollIntoViewIfNeeded();
@@ -58,7 +64,8 @@ export default async function ({ browser, openApp, median }) {
   }, seconds);
   await context.close();
   return [
-    { name: "Voyage route recomputed, sample route", value: median(r.compute).toFixed(2), unit: "ms", note: "target < 2 ms; 12 points, ~1,200 interpolated points, every ECA test, the card, the reply and the route layers, as the page asks" },
+    { name: "Voyage route recomputed, sample route", value: median(r.compute).toFixed(2), unit: "ms", note: "target < 2 ms; 12 points, ~1,200 interpolated points, every ECA test, the card, the reply and the route layers, as the page asks; after 280 calls" },
+    { name: "Voyage route recomputed, the first 40 calls", value: r.first.toFixed(2), unit: "ms", note: "mean; the core's baseline code, before the engine optimises it" },
     { name: "Voyage page recalculation on a keystroke", value: median(r.keystroke).toFixed(2), unit: "ms", note: "the route unchanged: the estimate, card and reply; the map layers kept" },
     { name: "Voyage map full redraw", value: median(r.redraw).toFixed(2), unit: "ms", note: "target < 8 ms; land, ECA overlays, route and points replaced from the core's markup and laid out" },
     { name: "Voyage map panning, 95th percentile frame gap", value: fps.p95.toFixed(1), unit: "ms", note: "target ≤ 16.7 ms (60 frames a second) while dragging" },

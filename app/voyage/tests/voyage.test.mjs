@@ -141,7 +141,7 @@ test("the wheel and a two-finger pinch zoom about the point under the cursor or 
     samePoint(await mapPointAt(page, cursor), under, "notch " + i);
   }
   for (let i = 0; i < 25; i++) await page.mouse.wheel(0, -120);
-  await page.waitForFunction(() => vpState.vb.w === 6);
+  await page.waitForFunction(() => Math.abs(vpState.vb.w - 6) < 1e-9);
   samePoint(await mapPointAt(page, cursor), under, "at the narrowest view");
 
   // Two fingers touching about a point off the centre: spread to twice their distance, the view
@@ -159,13 +159,12 @@ test("the wheel and a two-finger pinch zoom about the point under the cursor or 
   };
   const before = await mapPointAt(page, mid);
   await pinch(40, 80);
-  const spread = await mapPointAt(page, mid);
-  assert.equal(spread.w, 180);
-  samePoint(spread, before, "spread");
+  await page.waitForFunction(() => Math.abs(vpState.vb.w - 180) < 1e-9);
+  samePoint(await mapPointAt(page, mid), before, "spread");
   await pinch(80, 5);
-  assert.equal((await vb()).w, 360);
+  await page.waitForFunction(() => Math.abs(vpState.vb.w - 360) < 1e-9);
   await pinch(5, 300);
-  assert.equal((await vb()).w, 6);
+  await page.waitForFunction(() => Math.abs(vpState.vb.w - 6) < 1e-9);
   assert.deepEqual(errors, []);
 });
 
