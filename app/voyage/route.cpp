@@ -34,14 +34,53 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// A ring's edges by band of one degree of latitude: the even-odd test of a point needs only the
+// edges whose latitudes span the point's, all of them in its band.
+struct Banded {
+    Bounds bounds;
+    double y0 = 0;
+    std::vector<std::vector<size_t>> bands;  // per band, the first vertex of each edge (i, i − 1)
+    explicit Banded(const Ring& r) : bounds(r), y0(std::floor(bounds.y0)) {
+        if (r.size() < 3) return;  // no area: no point inside
+        bands.resize(static_cast<size_t>(std::floor(bounds.y1) - y0) + 1);
+        for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+            const double lo = std::min(r[i].lat, r[j].lat), hi = std::max(r[i].lat, r[j].lat);
+            for (size_t k = band(lo); k <= band(hi); k++) bands[k].push_back(i);
+        }
+    }
+    size_t band(double lat) const { return static_cast<size_t>(std::floor(lat) - y0); }
+    // The same test as inside(), over the edges of the point's band only.
+    bool has(const Ring& r, LonLat p) const {
+        if (bands.empty() || !bounds.has(p)) return false;
+        bool in = false;
+        for (size_t i : bands[band(p.lat)]) {
+            const LonLat &a = r[i], &b = r[i ? i - 1 : r.size() - 1];
+            if ((a.lat > p.lat) != (b.lat > p.lat) &&
+                p.lon < (b.lon - a.lon) * (p.lat - a.lat) / (b.lat - a.lat) + a.lon)
+                in = !in;
+        }
+        return in;
+    }
+};
+// The banded land rings of a table, made once.
+const std::vector<Banded>& banded(const std::vector<Ring>& land) {
+    static const std::vector<Ring>* made = nullptr;
+    static std::vector<Banded> out;
+    if (made != &land) {
+        out.clear();
+        for (const auto& r : land) out.emplace_back(r);
+        made = &land;
+    }
+    return out;
+}
+
 // Land rings may run past ±180 (an island across the date line): the point is tried in each
 // copy of the world.
-bool onLand(const std::vector<Ring>& land, const std::vector<Bounds>& bounds, LonLat p) {
+bool onLand(const std::vector<Ring>& land, LonLat p) {
+    const std::vector<Banded>& b = banded(land);
     for (size_t i = 0; i < land.size(); i++)
-        for (double shift : {0.0, -360.0, 360.0}) {
-            LonLat q{p.lon + shift, p.lat};
-            if (bounds[i].has(q) && inside(land[i], q)) return true;
-        }
+        for (double shift : {0.0, -360.0, 360.0})
+            if (b[i].has(land[i], {p.lon + shift, p.lat})) return true;
     return false;
 }
 
@@ -250,14 +289,12 @@ std::optional<RouteResult> compute(const Tables& t, const std::vector<LonLat>& p
         r.legs.push_back(std::move(leg));
     }
     if (direct && points.size() == 2 && r.total > 600) {
-        std::vector<Bounds> bounds;
-        for (const auto& ring : t.land) bounds.emplace_back(ring);
         int run = 0;
         for (const auto& p : r.legs[0]) {
             if (distance(p, points[0]) <= 60 || distance(p, points[1]) <= 60)
                 run = 0;
             else
-                run = onLand(t.land, bounds, p) ? run + 1 : 0;
+                run = onLand(t.land, p) ? run + 1 : 0;
             r.landRun = std::max(r.landRun, run);
         }
         r.land = r.landRun >= 10;
