@@ -4,8 +4,12 @@
 (function () {
   "use strict";
   var KEY = "zefra_engine_maintenance_v1";
+  // The history, once it has entries, has a key of its own: a change elsewhere does not write
+  // years of history again. A state stored with its history in it loads as before.
+  var HISTORY_KEY = "zefra_engine_maintenance_history_v1";
   var page = $("maintenance");
   var state = null;     // the state as last answered by the core (what is stored)
+  var historyApart = false;  // the history is stored under HISTORY_KEY
   var editId = null;    // the equipment item the equipment form is editing
   var setup = null;
   var showAll = {};  // the tables drawn whole: {allTasks: true, ...}
@@ -28,9 +32,15 @@
 
   // ---- Loading and drawing
   function load() {
-    var stored = zfStoreGet(KEY, null);
-    var r = zfCore.call("maintLoad", { stored: stored });
+    var stored = zfStoreGet(KEY, null), history = zfStoreGet(HISTORY_KEY, null);
+    historyApart = zfStoreRawText(HISTORY_KEY) != null;
+    var r = zfCore.call("maintLoad", { stored: stored, history: history });
     if (!r.ok) r = zfCore.call("maintLoad", { unreadable: true });
+    if (history != null) {
+      // Laid over the state as the core lays it over.
+      if (!stored || typeof stored !== "object" || Array.isArray(stored)) stored = {};
+      stored.history = history;
+    }
     state = r.state || stored;
     showAll = {};
     $("maintLoadNote").textContent = r.notice || "";
@@ -107,7 +117,7 @@
     if (r.none) { if (then) then(r); return false; }
     Object.keys(r.lists).forEach(function (k) { state[k] = r.lists[k]; });
     $("maintLoadNote").hidden = true;
-    var stored = zfStoreSet(KEY, state);
+    var stored = store(Object.keys(r.lists));
     (r.clear || []).forEach(function (id) {
       var el = $(id);
       if (el) el.value = el.tagName === "SELECT" ? (el.options[0] ? el.options[0].value : "") : "";
@@ -117,6 +127,28 @@
     if (!stored) zfAlert(r.refused);
     else if (r.notice) zfToast(r.notice);
     if (then) then(r);
+    return true;
+  }
+
+  // Stores the lists a change touched: the history under its own key once it has entries (the
+  // state then without it), else everything under the state's key. When the second of two writes
+  // is refused, the first is undone, so what is stored stays one state.
+  function store(lists) {
+    var apart = historyApart || (Array.isArray(state.history) && state.history.length > 0);
+    if (!apart) return zfStoreSet(KEY, state);
+    var touched = function (k) { return lists.indexOf(k) >= 0; };
+    var history = !historyApart || touched("history"), rest = !historyApart || lists.some(function (k) { return k !== "history"; });
+    var before = zfStoreRawText(HISTORY_KEY);
+    if (history && !zfStoreSet(HISTORY_KEY, Array.isArray(state.history) ? state.history : [])) return false;
+    if (rest) {
+      var main = {};
+      Object.keys(state).forEach(function (k) { if (k !== "history") main[k] = state[k]; });
+      if (!zfStoreSet(KEY, main)) {
+        if (history) { if (before == null) zfStoreRemove(HISTORY_KEY); else zfStoreSetText(HISTORY_KEY, before); }
+        return false;
+      }
+    }
+    historyApart = true;
     return true;
   }
 
@@ -222,7 +254,7 @@
       redraw();
     });
     zfRegisterSample("maintenance", { load: zfMaintSample, clear: zfMaintClear, reload: zfMaintReload });
-    zfStoreWatch(KEY, zfMaintReload);  // another window changed the maintenance data
+    zfStoreWatch([KEY, HISTORY_KEY], zfMaintReload);  // another window changed the maintenance data
   }
   if (page) start();
 

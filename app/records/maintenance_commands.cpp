@@ -149,8 +149,20 @@ std::string today(const Json& a) {
     return t;
 }
 
+// `stored`: the state as stored; `history`: the history when it is stored on its own (null when
+// it is not), laid over the state as the page lays it over the value it keeps.
 Json cmdLoad(const Json& a) {
-    Loaded l = normalise(a.is_object() && a.contains("stored") ? a["stored"] : Json());
+    const Json none;
+    const Json& stored = a.is_object() && a.contains("stored") ? a["stored"] : none;
+    const Json& history = a.is_object() && a.contains("history") ? a["history"] : none;
+    const bool unreadableState = !stored.is_null() && !stored.is_object();
+    Json given = stored;
+    if (!history.is_null()) {
+        if (!given.is_object()) given = Json::object();
+        given["history"] = history;
+    }
+    Loaded l = normalise(given);
+    l.unreadable = l.unreadable || unreadableState;
     std::string notice;
     if (l.unreadable || args::flag(a, "unreadable"))
         notice =
@@ -161,8 +173,8 @@ Json cmdLoad(const Json& a) {
                  (l.skipped == 1 ? " saved maintenance entry could not be read and was"
                                  : " saved maintenance entries could not be read and were") +
                  " left out. Nothing is saved over them until you change something.";
-    const bool same = !l.unreadable && !l.skipped && a.contains("stored") &&
-                      a["stored"].is_object() && a["stored"].size() == l.state.size();
+    const bool same =
+        !l.unreadable && !l.skipped && given.is_object() && given.size() == l.state.size();
     hold(l.state);
     // The state is answered only when it differs from what the page read itself.
     Json j{{"notice", notice}};
@@ -178,14 +190,28 @@ std::size_t limitOf(const Json& a, const char* all) {
     return args::flag(a, all) ? std::numeric_limits<std::size_t>::max() : kRowsShown;
 }
 // The line under a table that does not show every row, "" when it does.
-Json more(std::size_t shown, std::size_t total, const std::string& what) {
-    if (shown >= total) return Json{{"text", ""}, {"button", ""}};
-    return Json{{"text", "Showing " + std::to_string(shown) + " of " +
-                             fmt::grouped(static_cast<double>(total), 0, 0) + " " + what},
-                {"button", "Show all"}};
+void more(JsonWriter& w, const char* key, std::size_t shown, std::size_t total,
+          const std::string& what) {
+    w.key(key).beginObject();
+    if (shown >= total)
+        w.key("text").value("").key("button").value("");
+    else
+        w.key("text")
+            .value("Showing " + std::to_string(shown) + " of " +
+                   fmt::grouped(static_cast<double>(total), 0, 0) + " " + what)
+            .key("button")
+            .value("Show all");
+    w.endObject();
+}
+// A row of texts.
+void row(JsonWriter& w, std::initializer_list<std::string> cells) {
+    w.beginArray();
+    for (const auto& c : cells) w.value(c);
+    w.endArray();
 }
 
-Json cmdView(const Json& a) {
+// The view of the held state, written as text: a register of years is answered on every change.
+std::string cmdView(const Json& a) {
     const std::string day = today(a);
     const State& s = heldDecoded();
     std::map<std::string, const Equipment*> byId;
@@ -194,33 +220,35 @@ Json cmdView(const Json& a) {
         auto it = byId.find(t.equipmentId);
         return it == byId.end() ? nullptr : it->second;
     };
-    Json j;
-    Json options = Json::array();
+    JsonWriter w;
+    w.beginObject().key("ok").value(true);
+    w.key("options").beginArray();
     for (const auto& e : s.equipment)
-        options.push_back({e.id, e.tag.empty() ? e.name : e.name + " · " + e.tag});
-    j["options"] = options;
-    j["noOption"] = "Add equipment first";
+        row(w, {e.id, e.tag.empty() ? e.name : e.name + " · " + e.tag});
+    w.endArray();
+    w.key("noOption").value("Add equipment first");
 
-    Json eq = Json::array();
     const std::size_t eqShown = std::min(s.equipment.size(), limitOf(a, "allEquipment"));
+    w.key("equipment").beginArray();
     for (std::size_t i = 0; i < eqShown; ++i) {
         const auto& e = s.equipment[i];
-        eq.push_back({e.id, e.name, e.tag.empty() ? "—" : e.tag, e.location, hoursText(e.hours)});
+        row(w, {e.id, e.name, e.tag.empty() ? "—" : e.tag, e.location, hoursText(e.hours)});
     }
-    j["equipment"] = eq;
-    j["equipmentMore"] = more(eqShown, s.equipment.size(), "items.");
+    w.endArray();
+    more(w, "equipmentMore", eqShown, s.equipment.size(), "items.");
 
     // Jobs in their order; in a long list every job due or overdue is drawn, then the others
     // up to the limit.
     std::vector<TaskState> states;
+    states.reserve(s.tasks.size());
     std::size_t due = 0;
     for (const auto& t : s.tasks) {
         states.push_back(taskStatus(t, equipmentFor(t), day));
         if (states.back().status == Status::Due || states.back().status == Status::Overdue) ++due;
     }
     const std::size_t taskLimit = limitOf(a, "allTasks");
-    std::size_t others = due >= taskLimit ? 0 : taskLimit - due;
-    Json tasks = Json::array();
+    std::size_t others = due >= taskLimit ? 0 : taskLimit - due, drawn = 0;
+    w.key("tasks").beginArray();
     for (std::size_t i = 0; i < s.tasks.size(); ++i) {
         const Task& t = s.tasks[i];
         const TaskState& st = states[i];
@@ -230,43 +258,58 @@ Json cmdView(const Json& a) {
             --others;
         }
         const Equipment* e = equipmentFor(t);
-        tasks.push_back({t.id, t.name, e ? e->name : "Equipment removed", t.responsible,
-                         st.dueHours ? hoursText(*st.dueHours) : "—",
-                         t.dueDate.empty() ? "—" : t.dueDate, st.text, statusClass(st.status)});
+        row(w, {t.id, t.name, e ? e->name : "Equipment removed", t.responsible,
+                st.dueHours ? hoursText(*st.dueHours) : "—", t.dueDate.empty() ? "—" : t.dueDate,
+                st.text, statusClass(st.status)});
+        ++drawn;
     }
-    j["tasks"] = tasks;
-    j["tasksMore"] =
-        more(tasks.size(), s.tasks.size(), "jobs, every job due or overdue among them.");
+    w.endArray();
+    more(w, "tasksMore", drawn, s.tasks.size(), "jobs, every job due or overdue among them.");
 
     const std::size_t histShown = std::min(s.history.size(), limitOf(a, "allHistory"));
-    Json hist = Json::array();
+    w.key("history").beginArray();
     for (auto it = s.history.rbegin(); it != s.history.rbegin() + histShown; ++it)
-        hist.push_back({it->date, it->task, it->equipment, hoursText(it->hours),
-                        it->remarks.empty() ? "—" : it->remarks});
-    j["history"] = hist;
-    j["historyMore"] = more(histShown, s.history.size(),
-                            "entries, the newest first; the CSV export has them all.");
+        row(w, {it->date, it->task, it->equipment, hoursText(it->hours),
+                it->remarks.empty() ? "—" : it->remarks});
+    w.endArray();
+    more(w, "historyMore", histShown, s.history.size(),
+         "entries, the newest first; the CSV export has them all.");
 
-    Json spares = Json::array();
-    std::size_t low = 0;
+    std::size_t low = 0, spDrawn = 0;
     const std::size_t spLimit = limitOf(a, "allSpares");
+    w.key("spares").beginArray();
     for (const auto& sp : s.spares) {
         if (lowStock(sp)) ++low;
-        if (spares.size() < spLimit)
-            spares.push_back({sp.id, sp.name, sp.equipment.empty() ? "—" : sp.equipment,
-                              sp.location, fmt::jsString(sp.qty), lowStock(sp) ? "due" : "ok",
-                              fmt::jsString(sp.min)});
+        if (spDrawn < spLimit) {
+            row(w, {sp.id, sp.name, sp.equipment.empty() ? "—" : sp.equipment, sp.location,
+                    fmt::jsString(sp.qty), lowStock(sp) ? "due" : "ok", fmt::jsString(sp.min)});
+            ++spDrawn;
+        }
     }
-    j["spares"] = spares;
-    j["sparesMore"] = more(spares.size(), s.spares.size(), "spares.");
-    j["counts"] = {{"equipment", std::to_string(s.equipment.size())},
-                   {"due", std::to_string(due)},
-                   {"low", std::to_string(low)}};
-    j["empty"] = {{"equipment", "No equipment registered yet."},
-                  {"tasks", "No PMS tasks added yet."},
-                  {"history", "No maintenance history recorded yet."},
-                  {"spares", "No spare parts recorded yet."}};
-    return j;
+    w.endArray();
+    more(w, "sparesMore", spDrawn, s.spares.size(), "spares.");
+    w.key("counts")
+        .beginObject()
+        .key("equipment")
+        .value(std::to_string(s.equipment.size()))
+        .key("due")
+        .value(std::to_string(due))
+        .key("low")
+        .value(std::to_string(low))
+        .endObject();
+    w.key("empty")
+        .beginObject()
+        .key("equipment")
+        .value("No equipment registered yet.")
+        .key("tasks")
+        .value("No PMS tasks added yet.")
+        .key("history")
+        .value("No maintenance history recorded yet.")
+        .key("spares")
+        .value("No spare parts recorded yet.")
+        .endObject();
+    w.endObject();
+    return w.text();
 }
 
 // The texts the page puts into its form to edit an equipment item.
@@ -510,6 +553,15 @@ Json sampleFilter(const Json& v, bool purge) {
     return v.is_object() ? withoutSamples(v, purge) : v;
 }
 ZF_SAMPLE_FILTER("zefra_engine_maintenance_v1", sampleFilter, true);
+// The history stored on its own: the entries of sample jobs, as in the state.
+Json historyFilter(const Json& v, bool) {
+    if (!v.is_array()) return v;
+    Json kept = Json::array();
+    for (const auto& e : v)
+        if (!isSample(e)) kept.push_back(e);
+    return kept;
+}
+ZF_SAMPLE_FILTER("zefra_engine_maintenance_history_v1", historyFilter, true);
 
 // Clear with sample records: the equipment marked as sample with every task that belongs to it,
 // and every other task, history entry and spare marked as sample. The count names the user's
@@ -616,7 +668,7 @@ Json cmdSetup(const Json& a) {
 }
 
 ZF_COMMAND("maintLoad", cmdLoad);
-ZF_COMMAND("maintView", cmdView);
+ZF_TEXT_COMMAND("maintView", cmdView);
 ZF_COMMAND("maintEdit", cmdEdit);
 ZF_COMMAND("maintApply", cmdApply);
 ZF_COMMAND("maintCsv", cmdCsv);
@@ -624,6 +676,9 @@ ZF_COMMAND("maintSetup", cmdSetup);
 
 ZF_STORE_KEY("zefra_engine_maintenance_v1", "planned maintenance", Object,
              "equipment,tasks,spares,history");
+// The history, once it has entries, is stored on its own: a change to the register or the
+// spares does not write years of history again. A state stored with its history still loads.
+ZF_STORE_KEY("zefra_engine_maintenance_history_v1", "planned maintenance: history", Array, "");
 
 }  // namespace
 }  // namespace zf::maintenance

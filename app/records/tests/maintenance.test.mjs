@@ -9,7 +9,13 @@ before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
 
 const KEY = "zefra_engine_maintenance_v1";
-const stored = async (page) => JSON.parse((await storageDump(page))[KEY] || "null");
+const HISTORY_KEY = "zefra_engine_maintenance_history_v1";
+// The state as stored: the history laid over it once it is stored on its own.
+const stored = async (page) => {
+  const all = await storageDump(page), s = JSON.parse(all[KEY] || "null");
+  if (all[HISTORY_KEY] != null) s.history = JSON.parse(all[HISTORY_KEY]);
+  return s;
+};
 const cells = (page, body) => page.$$eval(`#${body} tr`, (rows) => rows.map((r) => [...r.cells].map((c) => c.innerText.trim())));
 async function yes(page) {
   await page.locator(".cf-ov:not([hidden])").waitFor();
@@ -160,4 +166,54 @@ test("a refused write is told and the change stays on screen", async () => {
   const a = await readAlert(page);
   assert.equal(a.text, "Unable to save locally. Browser storage may be full or disabled. Export your data and check device storage.");
   assert.equal(await page.textContent("#maintEquipmentCount"), "1");
+});
+
+test("the history is stored on its own once it has entries: a spare's change leaves it unwritten; a refused second write takes the first back", async () => {
+  const history = [1, 2, 3].map((i) => ({ date: "2026-0" + i + "-10", task: "Purifier bowl", equipment: "Purifier", hours: 100 * i, remarks: "Done " + i }));
+  const seed = { equipment: [{ id: "e1", name: "Purifier", tag: "", location: "ER", hours: 1000 }],
+    tasks: [{ id: "t1", name: "Purifier bowl", equipmentId: "e1", interval: 500, lastHours: 300, dueDate: "", months: 0, responsible: "3/E" }],
+    spares: [{ id: "s1", name: "Bowl seal", equipment: "Purifier", qty: 2, min: 1, location: "Store" }], history, readings: [], own: "kept" };
+  const { page, errors } = await openApp(browser, { hash: "maintenance", storage: { [KEY]: JSON.stringify(seed) } });
+  await page.evaluate(() => {
+    const set = Storage.prototype.setItem;
+    window.zfWrites = [];
+    window.zfRefuse = "";
+    Storage.prototype.setItem = function (k, v) {
+      if (k.indexOf("zefra_engine_maintenance") === 0) zfWrites.push(k);
+      if (k === zfRefuse) throw new DOMException("full", "QuotaExceededError");
+      return set.call(this, k, v);
+    };
+  });
+  const writes = () => page.evaluate(() => zfWrites.splice(0));
+  const inc = "#maintSpareRows button[data-act=inc]";
+
+  // The state stored with its history: the history moves to its own key at the first change.
+  await page.click(inc);
+  assert.deepEqual(await writes(), [HISTORY_KEY, KEY]);
+  let all = await storageDump(page);
+  assert.deepEqual(JSON.parse(all[HISTORY_KEY]), history);
+  assert.deepEqual(Object.keys(JSON.parse(all[KEY])).sort(), ["equipment", "own", "readings", "spares", "tasks"]);
+  await page.click(inc);
+  assert.deepEqual(await writes(), [KEY], "a spare's change writes no history");
+
+  // Completing a job writes the history and the jobs; the jobs refused, the history goes back.
+  const before = await storageDump(page);
+  await page.evaluate(() => { zfRefuse = "zefra_engine_maintenance_v1"; });
+  await page.click("#maintTaskRows button[data-act=complete]");
+  await yes(page);
+  assert.equal((await readAlert(page)).text, "Unable to save locally. Browser storage may be full or disabled. Export your data and check device storage.");
+  assert.deepEqual(await storageDump(page), before, "nothing of the refused change is stored");
+
+  await page.evaluate(() => { zfRefuse = ""; });
+  await page.reload();
+  assert.equal((await cells(page, "maintSpareRows"))[0][2], "4");
+  assert.equal((await cells(page, "maintHistoryRows")).length, 3);
+  await page.click("#maintTaskRows button[data-act=complete]");
+  await yes(page);
+  await page.waitForFunction(() => document.querySelectorAll("#maintHistoryRows tr").length === 4);
+  const s = await stored(page);
+  assert.equal(s.history.length, 4);
+  assert.equal(s.own, "kept");
+  assert.equal(s.tasks[0].lastHours, 1000);
+  assert.deepEqual(errors, []);
 });

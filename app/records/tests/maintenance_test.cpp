@@ -25,6 +25,43 @@ Json apply(Json a) {
     return call("maintApply", a);
 }
 
+// The history stored on its own is laid over the state (the state's own copy, from before it
+// was stored apart, no longer counts); a state stored with its history loads as it stands.
+TEST(MaintenanceLoad, HistoryStoredApartIsLaidOverTheState) {
+    const Json entry = {{"date", "2026-12-01"}, {"task", "Bowl"}, {"hours", 10}};
+    Json state = {{"equipment", Json::array()},
+                  {"tasks", Json::array()},
+                  {"spares", Json::array()},
+                  {"readings", Json::array()},
+                  {"history", {entry, entry}}};
+    Json r = call("maintLoad", {{"stored", state}});
+    EXPECT_FALSE(r.contains("state"));  // the page keeps what it read
+    EXPECT_EQ(call("maintView", {{"today", "2026-12-20"}})["history"].size(), 2u);
+
+    Json main = state;
+    main.erase("history");
+    r = call("maintLoad", {{"stored", main}, {"history", {entry}}});
+    EXPECT_FALSE(r.contains("state"));
+    EXPECT_EQ(call("maintView", {{"today", "2026-12-20"}})["history"].size(), 1u);
+    r = call("maintLoad", {{"stored", state}, {"history", Json::array()}});
+    EXPECT_EQ(call("maintView", {{"today", "2026-12-20"}})["history"].size(), 0u);
+
+    // A damaged history or state: what can be read is kept, the rest counted.
+    r = call("maintLoad", {{"stored", main}, {"history", {entry, 7}}});
+    EXPECT_EQ(r["state"]["history"], Json::array({entry}));
+    EXPECT_EQ(r["notice"].get<std::string>().rfind("1 saved maintenance entry could not", 0), 0u);
+    r = call("maintLoad", {{"stored", "damaged"}, {"history", {entry}}});
+    EXPECT_EQ(r["state"]["history"], Json::array({entry}));
+    EXPECT_EQ(r["notice"].get<std::string>().rfind("The saved maintenance data could not", 0), 0u);
+
+    // Backups and "Remove sample data" take the sample jobs' entries out of it too.
+    Json sample = {{"date", "2026-12-02"}, {"task", "Bowl [Sample]"}, {"hours", 11}};
+    Json all = call(
+        "sampleRemoveAll",
+        {{"values", {{"zefra_engine_maintenance_history_v1", zf::dumpJson(Json{entry, sample})}}}});
+    EXPECT_EQ(all["drop"]["zefra_engine_maintenance_history_v1"], Json::array({1}));
+}
+
 TEST(MaintenanceStatus, BothSidesOfEachBoundary) {
     const std::string today = "2026-12-20";
     struct Row {
