@@ -306,7 +306,9 @@
   // refuses, `fallback` decides: "alert" (default) shows the text in the alert dialog for copying
   // by hand; "prompt:LABEL" shows it in the browser's prompt with that label; "select" copies it
   // through a temporary text box and the browser's copy command (then the alert when that fails).
-  function zfCopyText(text, done, fallback) {
+  // `failed`, when given, is the title of the alert that shows the text, so that a copy that did
+  // not work says so.
+  function zfCopyText(text, done, fallback, failed) {
     var t = text == null ? "" : String(text);
     var how = fallback || "alert";
     var ok = function () { if (done) zfToast(done); };
@@ -325,7 +327,7 @@
         ta.remove();
         if (copied) { ok(); return; }
       }
-      zfAlert(t);
+      zfAlert(t, failed);
     };
     try {
       if (!navigator.clipboard || !navigator.clipboard.writeText) { manual(); return; }

@@ -253,6 +253,11 @@ Json simAct(const Json& args) {
             throw UserError("arg: a number or a text.");
         }
     }
+    if (args.contains("unit")) {
+        auto u = args::num(args, "unit");
+        if (!u) throw UserError("unit: a cylinder number from 1 to 6.");
+        a.num = u;
+    }
     a.confirm = args::flag(args, "confirm");
     std::uint64_t rev = s.eventRevision();
     Reply r = s.act(name, a);
@@ -354,6 +359,7 @@ Json simPanel(const Json& args) {
     auto since = args::num(args, "since");
     out["events"] = eventsSince(s, since ? static_cast<std::uint64_t>(std::max(0.0, *since)) : 0);
     out["eventRevision"] = s.eventRevision();
+    out["logRevision"] = s.engineLogRevision();
     return out;
 }
 

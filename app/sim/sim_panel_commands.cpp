@@ -58,6 +58,7 @@ Json simAlarms(const Json& args) {
                         {"text", r.txt},
                         {"class", alarmClassName(r.k)},
                         {"t", secs(r.t)},
+                        {"time", duration(secs(r.t))},
                         {"value", r.val},
                         {"active", r.act},
                         {"ack", r.ack},
@@ -71,8 +72,11 @@ Json simAlarms(const Json& args) {
     for (int i = 0; i < 7; ++i) groups[tabs[i]] = unack[i];
     Json log = Json::array();
     for (const auto& l : s.eventLog())
-        log.push_back(
-            {{"t", secs(l.t)}, {"tag", l.tag}, {"text", l.txt}, {"kind", logKindName(l.ev)}});
+        log.push_back({{"t", secs(l.t)},
+                       {"time", duration(secs(l.t))},
+                       {"tag", l.tag},
+                       {"text", l.txt},
+                       {"kind", logKindName(l.ev)}});
     Horn h = s.horn();
     Json out = {{"ok", true},
                 {"list", list},
@@ -94,6 +98,22 @@ Json simAlarms(const Json& args) {
     else
         safety["pending"] = nullptr;
     out["safety"] = safety;
+    // the banner over the alarm list
+    std::string banner, kind;
+    if (sf.esd)
+        banner = "EMERGENCY STOP — reset with the telegraph at STOP", kind = "shd";
+    else if (sf.shd)
+        banner = "SHUTDOWN — " + sf.shdR, kind = "shd";
+    else if (sf.sldP)
+        banner = "SLOWDOWN IN " + secsLeft(sf.sldP->left) + " s — " + sf.sldP->txt +
+                 (sf.sldP->can ? "" : " (cannot be cancelled)"),
+        kind = "sld";
+    else if (sf.sld)
+        banner = "SLOWDOWN — " + sf.sldR + " · speed limited to 45 rpm", kind = "sld";
+    else if (sf.ovr)
+        banner = "EMERGENCY RUN — cancellable slowdowns overridden", kind = "sld";
+    out["banner"] = {{"text", banner}, {"kind", kind}};
+    out["hornLabels"] = {{"muted", "Horn muted"}, {"on", "Horn on"}, {"tap", "Horn on (tap)"}};
     Json shd = Json::array();
     for (const char* x :
          {"JCW outlet very high (105 °C)", "Overspeed", "Emergency stop",
@@ -110,7 +130,7 @@ Json simAlarms(const Json& args) {
     return out;
 }
 
-Json simMaint(const Json&) {
+Json simMaint(const Json& args) {
     const Simulator& s = plant();
     const bool ms4 = s.prof().id == ProfileId::Ms4;
     auto words = [&](std::string t) { return ms4 ? ms4Wording(std::move(t)) : t; };
@@ -122,17 +142,21 @@ Json simMaint(const Json&) {
         active += on;
         int u = s.faults().unit[static_cast<int>(d.id)];
         std::string name = words(d.name) + (d.unit > 0 ? " — unit " + std::to_string(u) : "");
-        faults.push_back({{"id", d.key},
-                          {"name", name},
-                          {"group", words(ft.group)},
-                          {"description", words(ft.description)},
-                          {"symptoms", words(ft.symptoms)},
-                          {"unit", d.unit > 0 ? Json(u) : Json(nullptr)},
-                          {"active", on},
-                          {"available", s.faultAvailable(d)},
-                          {"sev", on ? std::floor(s.faults().sev(d.id) * 100 + 0.5) : 0}});
+        faults.push_back(
+            {{"id", d.key},
+             {"name", name},
+             {"group", words(ft.group)},
+             {"description", words(ft.description)},
+             {"symptoms", words(ft.symptoms)},
+             {"unit", d.unit > 0 ? Json(u) : Json(nullptr)},
+             {"active", on},
+             {"available", s.faultAvailable(d)},
+             {"sev", on ? std::floor(s.faults().sev(d.id) * 100 + 0.5) : 0},
+             {"sevText", on ? fmt::toFixed(s.faults().sev(d.id) * 100, 0) + " %" : ""}});
     }
     const bool scenario = s.scenario().running;
+    auto unitArg = args::num(args, "unit");
+    int unit = unitArg ? std::clamp(static_cast<int>(std::floor(*unitArg + 0.5)), 1, 6) : 1;
     Json jobs = Json::array();
     for (const auto& j : jobDefs()) {
         if (!s.jobOffered(j)) continue;
@@ -140,7 +164,7 @@ Json simMaint(const Json&) {
         line += j.jump > 0 && j.timed == 0 ? " Time: " + duration(j.jump) + "."
                                            : " Job: " + duration(j.timed) + ".";
         jobs.push_back({{"id", j.id},
-                        {"name", words(j.name)},
+                        {"name", words(j.name) + (j.unit ? " — unit " + std::to_string(unit) : "")},
                         {"repairs", faultDefs()[static_cast<int>(j.repairs)].key},
                         {"unit", j.unit},
                         {"line", line}});
@@ -183,13 +207,17 @@ Json simLog(const Json& args) {
     Json out = {{"ok", true}, {"revision", s.engineLogRevision()}, {"count", log.size()}};
     if (format == "text") {
         out["text"] = s.logText();
+        out["copying"] = "Copying…";
         out["message"] = "Logbook copied (" + std::to_string(log.size()) + " entries).";
+        out["failed"] =
+            "Could not copy — the browser refused the clipboard. Copy the logbook below by hand.";
         return out;
     }
     if (format == "csv") {
         out["csv"] = s.logCsv();
         out["file"] = "zefra-sim-engine-log.csv";
         out["message"] = "Engine log exported (" + std::to_string(log.size()) + " entries).";
+        out["failed"] = "Export failed.";
         return out;
     }
     if (format == "stored") {

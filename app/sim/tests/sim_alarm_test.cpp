@@ -821,3 +821,25 @@ TEST(SimCommands, SettingsNormaliser) {
     EXPECT_EQ(s["exams"][1]["score"], 0) << "the exam without a number score is skipped";
     EXPECT_EQ(s["exams"][1]["prof"], "cam");
 }
+
+TEST(SimCommands, PanelTextsAndArguments) {
+    call("simReset", {{"state", "sea"}});
+    call("simAct", {{"action", "jwp"}, {"confirm", true}});
+    call("simStep", {{"seconds", 6}});
+    auto a = call("simAlarms", zf::Json::object());
+    EXPECT_EQ(a["banner"]["text"], "SLOWDOWN IN 19 s — JCW pump stopped / pressure low");
+    EXPECT_EQ(a["banner"]["kind"], "sld");
+    EXPECT_EQ(a["list"][0]["state"], "UNACK");
+    EXPECT_EQ(a["list"][0]["time"], "0:05");
+    call("simStep", {{"seconds", 20}});
+    EXPECT_EQ(call("simAlarms", zf::Json::object())["banner"]["text"],
+              "SLOWDOWN — JCW pump stopped / pressure low · speed limited to 45 rpm");
+    auto bad = call("simAct", {{"action", "job"}, {"arg", "mfv"}, {"unit", "four"}});
+    EXPECT_EQ(bad["ok"], false);
+    EXPECT_EQ(bad["message"], "unit: a cylinder number from 1 to 6.");
+    auto m = call("simMaint", {{"unit", 4}});
+    EXPECT_EQ(m["jobs"][0]["name"], "Change fuel valve — unit 4");
+    EXPECT_EQ(m["jobs"][0]["line"], "Replace the fuel valve of the selected unit. Time: 45:00.");
+    EXPECT_EQ(m["stopped"], "running");
+    EXPECT_EQ(m["instructor"]["subtitle"], "Free play — 0 active");
+}
