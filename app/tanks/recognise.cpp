@@ -154,19 +154,25 @@ void repairSequence(std::vector<Num>& v, bool forcePositive) {
         }
         return left || right || mid;
     };
+    // A value in order with its neighbours is no misread point or digit too many: left as read.
+    auto inOrder = [&](const std::vector<Num>& seq, size_t i) {
+        return (i == 0 || (seq[i].v - seq[i - 1].v) * dir > 0) &&
+               (i + 1 == seq.size() || (seq[i + 1].v - seq[i].v) * dir > 0);
+    };
     std::vector<Num> orig = v;
     for (size_t i = 0; i < v.size(); ++i) {
         if (fits(orig, i, orig[i].v)) continue;
         bool fixed = false;
-        for (double cand :
-             {orig[i].v / 10, orig[i].v / 100, -orig[i].v, -orig[i].v / 10, 10 * orig[i].v}) {
-            if (fits(orig, i, cand)) {
-                v[i].v = cand;
-                v[i].mark = true;
-                fixed = true;
-                break;
+        if (!inOrder(orig, i))
+            for (double cand :
+                 {orig[i].v / 10, orig[i].v / 100, -orig[i].v, -orig[i].v / 10, 10 * orig[i].v}) {
+                if (fits(orig, i, cand)) {
+                    v[i].v = cand;
+                    v[i].mark = true;
+                    fixed = true;
+                    break;
+                }
             }
-        }
         if (!fixed) v[i].mark = true, v[i].conf = std::min(v[i].conf, 50.0);
     }
 }
@@ -268,6 +274,28 @@ struct RCell {
 };
 RCell cellOf(const Num& n) { return RCell{true, n.v, n.conf, n.dec, n.point, n.mark}; }
 
+// Scanned values printed with one count of decimals: a value whose point was lost gets it back
+// when most values have one, and every value out of the pattern is marked.
+void repairPoints(const std::vector<RCell*>& cells) {
+    if (cells.empty()) return;
+    std::vector<int> decs;
+    int withPoint = 0;
+    for (auto* cell : cells)
+        if (cell->point) ++withPoint, decs.push_back(cell->dec);
+    int d = mostCommon(decs);
+    if (withPoint * 2 >= static_cast<int>(cells.size()) && d > 0) {
+        double f = std::pow(10.0, d);
+        for (auto* cell : cells)
+            if (!cell->point && std::fabs(cell->v) >= f)
+                cell->v /= f, cell->point = true, cell->dec = d, cell->mark = true;
+    }
+    int without = static_cast<int>(cells.size()) - withPoint;
+    if (withPoint >= 3 && withPoint >= 3 * without)
+        for (auto* cell : cells)
+            if ((!cell->point && cell->v != 0) || (cell->point && cell->dec != d))
+                cell->mark = true;
+}
+
 struct RRow {
     RCell snd;
     std::vector<RCell> vols;
@@ -332,7 +360,19 @@ std::optional<Header> trimHeader(const Page& p) {
         for (size_t k = i >= 3 ? i - 3 : 0; k <= i; ++k) near += " " + p.lines[k].text;
         if (withM < 2 && !mentionsWord(near, "TRIM|KEEL|HEAD|STERN|BOW|AFT")) continue;
         if (has(l.text, "FRAME|\\bFR\\.|UNIT|PAGE|HULL")) continue;
-        if (p.ocr) repairSequence(vals, false);
+        if (p.ocr) {
+            // A heading that lost its point reads ten times too large: 1.0M as 10M.
+            std::vector<int> decs;
+            for (const auto& n : vals)
+                if (n.point) decs.push_back(n.dec);
+            int d = mostCommon(decs);
+            double f = std::pow(10.0, d);
+            if (d > 0)
+                for (auto& n : vals)
+                    if (!n.point && std::fabs(n.v) > 8 && std::fabs(n.v) / f <= 8)
+                        n.v /= f, n.point = true, n.dec = d, n.mark = true;
+            repairSequence(vals, false);
+        }
         size_t inRange = std::count_if(vals.begin(), vals.end(),
                                        [](const Num& n) { return std::fabs(n.v) <= 10; });
         bool allNear = std::all_of(vals.begin(), vals.end(),
@@ -509,23 +549,7 @@ SoundingPage readSoundingPage(const Page& p, const std::string& text, int pageNo
             std::vector<RCell*> col;
             for (auto& r : sp.rows)
                 if (c < r.vols.size() && r.vols[c].present) col.push_back(&r.vols[c]);
-            if (col.empty()) continue;
-            std::vector<int> decs;
-            int withPoint = 0;
-            for (auto* cell : col)
-                if (cell->point) ++withPoint, decs.push_back(cell->dec);
-            int d = mostCommon(decs);
-            if (withPoint * 2 >= static_cast<int>(col.size()) && d > 0) {
-                double f = std::pow(10.0, d);
-                for (auto* cell : col)
-                    if (!cell->point && std::fabs(cell->v) >= f)
-                        cell->v /= f, cell->point = true, cell->dec = d, cell->mark = true;
-            }
-            int without = static_cast<int>(col.size()) - withPoint;
-            if (withPoint >= 3 && withPoint >= 3 * without)
-                for (auto* cell : col)
-                    if ((!cell->point && cell->v != 0) || (cell->point && cell->dec != d))
-                        cell->mark = true;
+            repairPoints(col);
         }
         std::vector<Num> snd;
         for (const auto& r : sp.rows) {
@@ -647,6 +671,13 @@ CorrPage readCorrectionPage(const Page& p, const std::string& text, bool list) {
     for (size_t s = 0; s < sounds.size(); ++s)
         if (sounds[s].mark)
             for (auto& row : vals) row[s].mark = true;
+    if (p.ocr) {
+        std::vector<RCell*> cells;
+        for (auto& row : vals)
+            for (auto& c : row)
+                if (c.present) cells.push_back(&c);
+        repairPoints(cells);
+    }
     // Scanned tables: one sign per angle.
     if (p.ocr)
         for (auto& row : vals) {
@@ -949,6 +980,7 @@ ImportedTank assemble(Candidate& cand) {
     // The trim layout: the first sounding page's, or a later one that differs only by lost
     // points and steps more evenly.
     const SoundingPage* layout = nullptr;
+    std::vector<bool> trimMarked;  // trim headings the reader repaired
     for (const auto& sp : cand.snd) {
         if (sp.rows.empty()) continue;
         if (!layout)
@@ -981,8 +1013,9 @@ ImportedTank assemble(Candidate& cand) {
         if (leftOut)
             t.notes.push_back(
                 "Some pages have different trim columns — only the first layout was imported.");
-        for (const auto& n : layout->trims) t.trims.push_back(n.v);
+        for (const auto& n : layout->trims) t.trims.push_back(n.v), trimMarked.push_back(n.mark);
     }
+    trimMarked.resize(t.trims.size());
     std::vector<double> snd;
     std::vector<std::vector<RCell>> vols;
     std::vector<bool> added;
@@ -1092,7 +1125,7 @@ ImportedTank assemble(Candidate& cand) {
         for (size_t c = 0; c < nc; ++c) {
             const RCell& cell = vols[r][c];
             row.push_back(cell.present ? Cell(cell.v) : Cell());
-            if (cell.present && (cell.mark || (cell.conf >= 0 && cell.conf < 80)))
+            if (cell.present && (cell.mark || trimMarked[c] || (cell.conf >= 0 && cell.conf < 80)))
                 flags.insert(js(snd[r]) + "|" + std::to_string(c));
         }
         t.rows.push_back(row);

@@ -23,7 +23,8 @@ function accuracy(got, want) {
   let right = 0, all = 0, unmarked = 0;
   for (const row of want.rows) {
     const r = got.rows.find((g) => g[0] === row[0]);
-    row.slice(1).forEach((v, c) => { all++; if (r && r[c + 1] === v) right++; else if (!r || !got.flags[`${row[0]}|${c}`]) unmarked++; });
+    // An empty cell is shown red by the editor; a missing row or an unmarked number is not shown.
+    row.slice(1).forEach((v, c) => { all++; if (r && r[c + 1] === v) right++; else if (!r || (r[c + 1] != null && !got.flags[`${row[0]}|${c}`])) unmarked++; });
   }
   return { share: right / all, unmarked, all };
 }
@@ -43,15 +44,21 @@ export default async function ({ browser, openApp, median }) {
     ["scanned page", "scan-trim.pdf", "booklet-trim"],
     ["photo lying sideways", "photo-ullage-sideways.jpg", "booklet-ullage"],
     ["photo upside down", "photo-ullage-upside-down.jpg", "booklet-ullage"],
+    ["blurred scanned page", "scan-metres-blurred.pdf", "booklet-metres"],
+    ["scanned list and trim correction pages (2)", "scan-corrections.pdf", null],
   ];
   for (const [label, file, name] of scans) {
     const ms = await timed(page, path.join(FIX, file));
-    const want = JSON.parse(readFileSync(path.join(FIX, name + ".json"), "utf8")).tanks[0];
     const st = await page.evaluate(() => zfTankImportState());
     const steps = await page.evaluate(() => zfTankDbg.steps());
-    const a = st && st.tanks[0] ? accuracy(st.tanks[0], want) : { share: 0, unmarked: 0, all: 0 };
-    const where = steps.map((s) => `${s.step} ${s.ms}`).join(", ");
-    rows.push({ name: "import: " + label, value: ms, unit: "ms", note: `${(100 * a.share).toFixed(1)} % of ${a.all} cells right, ${a.unmarked} wrong unmarked; target < 10000; steps: ${where}` });
+    const where = "steps" + (name ? "" : " of the last page") + ": " + steps.map((s) => `${s.step} ${s.ms}`).join(", ");
+    let read = "";
+    if (name) {
+      const want = JSON.parse(readFileSync(path.join(FIX, name + ".json"), "utf8")).tanks[0];
+      const a = st && st.tanks[0] ? accuracy(st.tanks[0], want) : { share: 0, unmarked: 0, all: 0 };
+      read = `${(100 * a.share).toFixed(1)} % of ${a.all} cells right, ${a.unmarked} wrong unmarked; `;
+    }
+    rows.push({ name: "import: " + label, value: ms, unit: "ms", note: `${read}target < 10000 a page; ${where}` });
   }
   await context.close();
   return rows;

@@ -31,39 +31,55 @@ async function importFile(page, file) {
   return { text: await page.textContent("#tiResults"), seen: [...seen] };
 }
 
-// Every volume compared with the truth: the share right, and the wrong cells that carry no mark.
+// Every volume and correction compared with the truth: the share right, and the wrong cells that
+// carry no mark. An empty cell counts as shown (the editor marks it red and refuses to save it);
+// a row that is not there at all does not.
 function score(got, want) {
   let right = 0, all = 0;
   const unmarked = [];
+  const cell = (v, w, marked, where) => {
+    all++;
+    if (v === w) right++;
+    else if (v != null && !marked) unmarked.push(`${where}: ${v} for ${w}`);
+  };
   want.rows.forEach((row) => {
     const r = got.rows.find((g) => g[0] === row[0]);
-    row.slice(1).forEach((v, c) => {
-      all++;
-      if (r && r[c + 1] === v) right++;
-      else if (!r || !got.flags[`${row[0]}|${c}`]) unmarked.push(`${row[0]} cm / ${want.trims[c]}: ${r ? r[c + 1] : "no row"} for ${v}`);
-    });
+    row.slice(1).forEach((v, c) => cell(r ? r[c + 1] : "no row", v, got.flags[`${row[0]}|${c}`], `${row[0]} cm / ${want.trims[c]}`));
   });
+  for (const k of ["heel", "trimC"]) {
+    if (!want[k]) continue;
+    const g = got[k], w = want[k];
+    assert.deepEqual([g.rows, g.cols], [w.rows, w.cols], k + " axes");
+    w.rows.forEach((a, i) => w.cols.forEach((s, j) => cell(g.vals[i][j], w.vals[i][j], g.flags[`${a}|${s}`], `${k} ${a} / ${s}`)));
+  }
   return { share: right / all, unmarked };
 }
 
+// [file, the truth it was made from, the least share of cells right]
 const pictures = [
-  ["scan-trim.pdf", "booklet-trim"],
-  ["photo-ullage-sideways.jpg", "booklet-ullage"],
-  ["photo-ullage-upside-down.jpg", "booklet-ullage"],
+  ["scan-trim.pdf", "booklet-trim", 0.98],
+  ["photo-ullage-sideways.jpg", "booklet-ullage", 0.98],
+  ["photo-ullage-upside-down.jpg", "booklet-ullage", 0.98],
+  ["scan-metres-blurred.pdf", "booklet-metres", 0.9],
+  ["scan-corrections.pdf", "booklet-trim", 0.85],
 ];
-for (const [file, name] of pictures) {
-  test(`${file}: the table read with at least 98 % of the cells right and every wrong one marked`, async () => {
+for (const [file, name, least] of pictures) {
+  test(`${file}: the table read with at least ${100 * least} % of the cells right and every wrong one marked`, async () => {
     const { context, page, errors, requests } = await openApp(browser, { hash: "tanks" });
     const { text, seen } = await importFile(page, path.join(FIX, file));
     assert.match(text, /Read from a scan or photo\./);
-    assert.ok(seen.some((s) => /(Scanned page 1 of 1 — reading the numbers…|Reading the photo…) N% bar/.test(s)), "progress shown: " + seen.join(" | "));
-    const want = truth(name);
+    assert.ok(seen.some((s) => /(Scanned page 1 of \d — reading the numbers…|Reading the photo…) N% bar/.test(s)), "progress shown: " + seen.join(" | "));
+    const full = truth(name);
+    const corrections = file === "scan-corrections.pdf";
+    // The correction pages alone: a tank with its list and trim tables and no sounding rows.
+    const want = corrections ? { ...full, trims: [], rows: [], ref: null } : full;
     const [got] = (await page.evaluate(() => zfTankImportState())).tanks;
     assert.equal(got.name, want.name);
     assert.deepEqual(got.trims, want.trims);
     assert.equal(got.ref, want.ref);
+    if (!corrections) { delete want.heel; delete want.trimC; }
     const { share, unmarked } = score(got, want);
-    assert.ok(share >= 0.98, `${(100 * share).toFixed(1)} % of the cells right`);
+    assert.ok(share >= least, `${(100 * share).toFixed(1)} % of the cells right`);
     assert.deepEqual(unmarked, []);
     assert.deepEqual(requests, []);
     assert.deepEqual(errors, []);

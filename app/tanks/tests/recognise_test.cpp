@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "core/registry.hpp"
@@ -162,6 +163,54 @@ TEST(ImportRecognise, CorrectionPages) {
     EXPECT_TRUE(t.heelFlags.count("1|1"));
     EXPECT_FALSE(t.trimC);
     EXPECT_TRUE(hasNote(t, "Page 2: this trim correction is in m³ (volume)"));
+}
+
+// Trim headings of a blurred scan that lost their points: put back, and their columns marked.
+TEST(ImportRecognise, ScannedTrimHeadingsLostPoints) {
+    auto rows = [](const char* head) {
+        std::string text = std::string("CAPACITY TABLE FOR NO.2 MGO TK\n") + head + "\n";
+        char line[80];
+        for (int s = 100; s <= 120; s += 2) {
+            std::snprintf(line, sizeof line, "%d %.2f %.2f %.2f %.2f\n", s, 0.6 * s + 3,
+                          0.6 * s + 2, 0.6 * s + 1, 0.6 * s);
+            text += line;
+        }
+        return recognise({pageOf(text, true, 95)}, "");
+    };
+    auto clear = rows("SOUNDING (CM)   TRIM   -1.0   0.0   1.0   2.0");
+    ASSERT_EQ(clear.tanks.size(), 1u);
+    EXPECT_TRUE(clear.tanks[0].flags.empty());
+    auto r = rows("SOUNDING (CM)   TRIM   -1.0   0.0   10   20");
+    ASSERT_EQ(r.tanks.size(), 1u);
+    const auto& t = r.tanks[0];
+    EXPECT_EQ(t.trims, (std::vector<Cell>{-1, 0, 1, 2}));
+    EXPECT_TRUE(marked(t, "100|2"));
+    EXPECT_TRUE(marked(t, "120|3"));
+    EXPECT_FALSE(marked(t, "110|1"));
+}
+
+// A scanned trim correction page as the recognition reads it: two values lost their point, and
+// the sounding axis steps 0.5, 1, 2, 3 (the first step only half of the others).
+TEST(ImportRecognise, ScannedCorrectionLostPointsAndUnevenAxis) {
+    std::string trim =
+        "TRIM CORRECTION TABLE FOR NO.3 F.O.T.(P)\n"
+        "UNIT: CM\n"
+        "SOUNDING (M)\n"
+        "TRIM -2.0 -1.0 0.0 1.0 2.0\n"
+        "0.5 5.6 2.8 0.0 -2.8 -5.6\n"
+        "1.0 48 24 0.0 -2.4 -4.8\n"
+        "2.0 3.2 1.6 0.0 -1.6 -3.2\n"
+        "3.0 1.6 0.8 0.0 -0.8 -1.6\n";
+    auto r = recognise({pageOf(trim, true, 95)}, "");
+    ASSERT_EQ(r.tanks.size(), 1u);
+    const auto& t = r.tanks[0];
+    ASSERT_TRUE(t.trimC);
+    EXPECT_EQ(t.trimC->cols, (std::vector<double>{0.5, 1, 2, 3}));
+    EXPECT_EQ(t.trimC->vals[0][1], 4.8);
+    EXPECT_EQ(t.trimC->vals[1][1], 2.4);
+    EXPECT_TRUE(t.trimFlags.count("-2|1"));
+    EXPECT_TRUE(t.trimFlags.count("-1|1"));
+    EXPECT_FALSE(t.trimFlags.count("-2|2"));
 }
 
 TEST(ImportRecognise, UllageWithoutReferenceAndNothingFound) {
