@@ -76,7 +76,7 @@
         cell("cur", t.cur, "Now m³") + '<td><input type="checkbox" data-f="use" aria-label="Use"' + (t.use ? " checked" : "") + "></td>" +
         '<td><button type="button" class="mini" data-del="' + i + '" aria-label="Remove tank">×</button></td></tr>';
     }).join("");
-    markWide($("cardBunkerPlan"));
+    markWide();
   }
   function drawRecRows() {
     var labels = { n: "Tank", bv: "Before m³", bt: "°C before", bd: "Old ρ15", av: "After m³", at: "°C after" };
@@ -84,7 +84,7 @@
       return '<tr data-i="' + i + '">' + ROW_FIELDS.map(function (k) { return cell(k, r[k], labels[k]); }).join("") +
         '<td><button type="button" class="mini" data-del="' + i + '" aria-label="Remove row">×</button></td></tr>';
     }).join("");
-    markWide($("cardBunkerReceipt"));
+    markWide();
   }
   function readPlanTanks() {
     var rows = $("bpTanks").tBodies[0].rows;
@@ -112,10 +112,19 @@
     if (more.length) el.setAttribute("data-more", more.join(" "));
     else el.removeAttribute("data-more");
   }
-  function markWide(scope) { Array.prototype.forEach.call((scope || $("fuel")).querySelectorAll(WIDE), markEdges); }
+  // Marked once the change is drawn: reading a table's widths right after the page changed would
+  // lay the whole page out again for every table drawn.
+  var edgesDue = 0;
+  function markWide() {
+    if (edgesDue) return;
+    edgesDue = requestAnimationFrame(function () {
+      edgesDue = 0;
+      Array.prototype.forEach.call($("fuel").querySelectorAll(WIDE), markEdges);
+    });
+  }
 
   // ---- Results: the core writes the tiles, check rows and table of each result box.
-  function show(id, html) { var box = $(id); box.innerHTML = html; box.style.display = "block"; markWide(box); }
+  function show(id, html) { var box = $(id); box.innerHTML = html; box.style.display = "block"; markWide(); }
   function hide(id) { var box = $(id); box.innerHTML = ""; box.style.display = "none"; }
   function refused(r) {
     if (r && r.ok) return false;
@@ -299,8 +308,9 @@
         zfBunkerSample();
       },
       clear: function () {
-        if (before && typeof before.clear === "function") before.clear();
+        if (before && typeof before.clear === "function") before.clear(); else zfMaybe("zfClearCards", "fuel");
         zfBunkerClear();
+        return true;
       },
       reload: zfBunkerReload
     });

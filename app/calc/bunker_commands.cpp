@@ -650,6 +650,10 @@ ZF_SAMPLE_PAGE({"fuel", "zefra_engine_bunker_v1", "", "", "", "tanks,rec",
                 "Your tank list and bunker entries are set aside while you look at the sample. "
                 "Tap Clear to get them back exactly as they are now.",
                 "Load sample"});
+ZF_SAMPLE_CLEAR_ASK({"fuel", "Clear this page?",
+                     "Bunker plan, receipt check, changeover and calculator inputs are cleared. "
+                     "Your saved tank list is kept.",
+                     "Clear", false, "Cleared."});
 ZF_GUARD_RULES(
     vcf::temperatureGuard({"bpTemp", "chT0", "chT1"}),
     vcf::densityGuard({"bpDens", "brDens", "chDens"}),

@@ -4,6 +4,7 @@
 #include "core/registry.hpp"
 #include "records/reports.hpp"
 #include "records/stored.hpp"
+#include "shell/samples.hpp"
 #include "shell/store.hpp"
 
 namespace zf::reports {
@@ -113,6 +114,7 @@ ZF_COMMAND("rgLoad", cmdLoad);
 ZF_COMMAND("rgSample", cmdSample);
 
 ZF_STORE_KEY("zefra_engine_report_draft_v1", "report generator", None, nullptr);
+ZF_SAMPLE_PAGE({"reports", "zefra_engine_report_draft_v1"});
 
 }  // namespace
 }  // namespace zf::reports

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "core/args.hpp"
 #include "core/data.hpp"
@@ -22,6 +23,10 @@ std::vector<Page>& pageTable() {
 }
 std::vector<FilterInfo>& filterTable() {
     static std::vector<FilterInfo> t;
+    return t;
+}
+std::vector<ClearAsk>& clearTable() {
+    static std::vector<ClearAsk> t;
     return t;
 }
 std::vector<std::string> split(const char* list) {
@@ -61,6 +66,8 @@ std::vector<std::string> keysOf(const Page& p) { return split(p.keys); }
 
 void addFilter(const FilterInfo& f) { filterTable().push_back(f); }
 const std::vector<FilterInfo>& filters() { return filterTable(); }
+void addClearAsk(const ClearAsk& c) { clearTable().push_back(c); }
+const std::vector<ClearAsk>& clearAsks() { return clearTable(); }
 
 Json listWithoutSamples(const Json& list, bool) { return withoutSamples(list); }
 
@@ -152,9 +159,17 @@ Json cmdPages(const Json&) {
         list.push_back({{"page", p.page}, {"keys", keysOf(p)}, {"log", p.log}});
     for (const auto& f : filters())
         if (f.settings) settings.push_back(f.key);
+    Json asks = Json::object();
+    for (const auto& c : clearAsks())
+        asks[c.page] = {{"title", c.title},
+                        {"text", c.text},
+                        {"ok", c.ok},
+                        {"danger", c.danger},
+                        {"notice", c.notice}};
     return Json{
         {"pages", list},
         {"settingsKeys", settings},
+        {"clearAsks", asks},
         {"texts",
          {{"none", "This page has no sample yet."},
           {"loaded", "Sample loaded — this is example data. Replace with your own readings."},
@@ -351,29 +366,55 @@ Json cmdRemoveAll(const Json& a) {
     return Json{{"ok", true}, {"drop", drop}, {"values", values}};
 }
 
-// The example bar of single calculator cards: its texts and, by the id of a card's first field,
-// the values its Example fills in ({today} and {yesterday}: local dates from `today`).
-Json cmdCards(const Json& a) {
-    Json cards = Json::parse(coreData("card_examples"), nullptr, false);
-    if (!cards.is_object()) cards = Json::object();
-    std::string today = args::str(a, "today"), yesterday = today;
+// A content table with its dates put in: {today} and {yesterday} as local dates, {now} and
+// {yesterdayNow} as local date-times to the minute (the same time a day earlier).
+void putDates(Json& table, const std::string& today, const std::string& now) {
+    std::string yesterday = today, yesterdayNow = now;
     if (auto d = parseDate(today)) yesterday = formatDate(civilFromDays(daysFromCivil(*d) - 1));
-    for (auto& card : cards)
-        for (auto& v : card)
-            if (v.is_string()) {
-                std::string t = v.get<std::string>();
-                for (auto [mark, date] : {std::pair<std::string, std::string>{"{today}", today},
-                                          {"{yesterday}", yesterday}})
-                    for (size_t at; (at = t.find(mark)) != std::string::npos;)
-                        t.replace(at, mark.size(), date);
-                v = t;
-            }
+    if (now.size() > 10)
+        if (auto d = parseDate(now.substr(0, 10)))
+            yesterdayNow = formatDate(civilFromDays(daysFromCivil(*d) - 1)) + now.substr(10);
+    const std::pair<std::string, std::string> marks[] = {{"{yesterdayNow}", yesterdayNow},
+                                                         {"{now}", now},
+                                                         {"{today}", today},
+                                                         {"{yesterday}", yesterday}};
+    std::function<void(Json&)> walk = [&](Json& v) {
+        if (v.is_structured())
+            for (auto& m : v) walk(m);
+        else if (v.is_string()) {
+            std::string t = v.get<std::string>();
+            for (const auto& [mark, date] : marks)
+                for (size_t at; (at = t.find(mark)) != std::string::npos;)
+                    t.replace(at, mark.size(), date);
+            v = t;
+        }
+    };
+    walk(table);
+}
+
+Json contentTable(const char* name) {
+    Json t = Json::parse(coreData(name), nullptr, false);
+    if (!t.is_object()) return Json::object();
+    t.erase("about");
+    return t;
+}
+
+// The example bars: by the id of a card's first field, the values its Example fills in; the
+// samples of the calculator pages (each card's values in page order); the page bar's texts.
+// `today` is the local date, `now` the local date-time to the minute.
+Json cmdCards(const Json& a) {
+    const std::string today = args::str(a, "today"), now = args::str(a, "now");
+    Json cards = contentTable("card_examples"), fills = contentTable("page_samples");
+    putDates(cards, today, now);
+    putDates(fills, today, now);
     return Json{{"ok", true},
                 {"label", "Try it with sample numbers"},
                 {"example", "Example"},
                 {"clear", "Clear"},
                 {"notice", "Example filled in — change any number to your own."},
-                {"cards", cards}};
+                {"cards", cards},
+                {"fills", fills},
+                {"bars", contentTable("sample_bars")}};
 }
 
 ZF_COMMAND("samplePages", cmdPages);

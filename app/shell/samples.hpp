@@ -55,9 +55,23 @@ const std::vector<FilterInfo>& filters();
 Json withoutSamples(const Json& list);
 Json listWithoutSamples(const Json& list, bool purge);
 
+// A page whose Clear asks first when no sample is to be removed: the question (title, text,
+// button, whether the button is marked dangerous) and the notice once the page is cleared.
+struct ClearAsk {
+    const char* page;
+    const char* title;
+    const char* text;
+    const char* ok;
+    bool danger;
+    const char* notice;
+};
+void addClearAsk(const ClearAsk& c);
+const std::vector<ClearAsk>& clearAsks();
+
 struct Registration {
     explicit Registration(const Page& p) { addPage(p); }
     explicit Registration(const FilterInfo& f) { addFilter(f); }
+    explicit Registration(const ClearAsk& c) { addClearAsk(c); }
 };
 
 }  // namespace zf::samples
@@ -73,3 +87,8 @@ struct Registration {
 #define ZF_SAMPLE_FILTER(key, fn, settings)                     \
     static const ::zf::samples::Registration ZF_SAMPLES_CONCAT( \
         zf_sample_, __COUNTER__)(::zf::samples::FilterInfo{key, fn, settings})
+// ZF_SAMPLE_CLEAR_ASK({"tanks", "Clear the sounding sheet?", "…", "Clear sheet", true,
+//                      "Sounding sheet cleared."});
+#define ZF_SAMPLE_CLEAR_ASK(...)                                \
+    static const ::zf::samples::Registration ZF_SAMPLES_CONCAT( \
+        zf_sample_, __COUNTER__)(::zf::samples::ClearAsk __VA_ARGS__)

@@ -191,12 +191,18 @@
       if (r.ok && r.dropSnapshot) dropSnapshot(id);
     }
     if (typeof e.clear !== "function") return Promise.resolve(false);
-    var out;
-    try { out = e.clear(); } catch (err) { log("page clear failed", err); }
-    return Promise.resolve(out).then(function (yes) {
-      settle(id);
-      if (yes === true) zfToast(T.cleared);
-      return yes !== false;
+    var ask = (info.clearAsks || {})[id];
+    var asked = ask ? zfConfirm({ title: ask.title, text: ask.text, ok: ask.ok, danger: ask.danger }) : Promise.resolve(true);
+    return asked.then(function (agreed) {
+      if (!agreed) return false;
+      var out;
+      try { out = e.clear(); } catch (err) { log("page clear failed", err); }
+      return Promise.resolve(out).then(function (yes) {
+        settle(id);
+        if (ask && yes !== false) zfToast(ask.notice);
+        else if (yes === true) zfToast(T.cleared);
+        return yes !== false;
+      });
     });
   }
 
@@ -241,11 +247,11 @@
   // ---- Card examples: single calculator cards whose first field has an example get a bar with
   // Example (fills the fields and presses the card's button, nothing entering the history) and
   // Clear (the card's fields back to their defaults, its results hidden).
-  var cardInfo = null;
+  var cardInfo = zfCore.call("sampleCards", { today: zfLocalDate(), now: zfLocalDate(null, 16) });
+  if (!cardInfo.ok) cardInfo = null;
   function addCardExamples() {
-    var r = zfCore.call("sampleCards", { today: zfLocalDate() });
-    if (!r.ok) return;
-    cardInfo = r;
+    var r = cardInfo;
+    if (!r) return;
     var cards = document.querySelectorAll("article.card");
     for (var i = 0; i < cards.length; i++) {
       var card = cards[i];
@@ -264,26 +270,37 @@
     el.dispatchEvent(new Event("input", { bubbles: true }));
     el.dispatchEvent(new Event("change", { bubbles: true }));
   }
+  // A select takes the option of that value or, failing that, of that visible text.
+  function setValue(el, value) {
+    if (el.tagName === "SELECT") {
+      var pick = null;
+      for (var o = 0; o < el.options.length && !pick; o++) if (el.options[o].value === value) pick = el.options[o];
+      for (var t = 0; t < el.options.length && !pick; t++) if (el.options[t].text.trim() === value) pick = el.options[t];
+      if (pick) el.value = pick.value;
+    } else el.value = value;
+    fire(el);
+  }
+  // Fills a card's fields (id -> value) and presses its button; the card of the first field
+  // when none is given.
+  function fillAndPress(values, card) {
+    Object.keys(values).forEach(function (k) {
+      var el = document.getElementById(k);
+      if (el) setValue(el, values[k]);
+      if (!card && el) card = el.closest("article.card");
+    });
+    var act = card && card.querySelector(".actions");
+    var btn = act && (act.querySelector("button[onclick]") || act.querySelector("button"));
+    if (btn) btn.click();
+    if (card) zfSyncPills(card);
+  }
   function cardExample(card, id) {
-    var values = cardInfo.cards[id];
     zfHistoryHold++;
-    try {
-      Object.keys(values).forEach(function (k) {
-        var el = document.getElementById(k);
-        if (!el) return;
-        el.value = values[k];
-        fire(el);
-      });
-      var act = card.querySelector(".actions");
-      var btn = act && (act.querySelector("button[onclick]") || act.querySelector("button"));
-      if (btn) btn.click();
-    } finally { zfHistoryHold--; }
-    zfSyncPills(card);
+    try { fillAndPress(cardInfo.cards[id], card); } finally { zfHistoryHold--; }
     zfMaybe("zfGuardRecheckSoon");
     setTimeout(function () { var box = card.querySelector(".result"); if (box) box.scrollIntoView({ block: "nearest" }); }, 60);
     zfToast(cardInfo.notice);
   }
-  function cardClear(card) {
+  function cardClear(card, focus) {
     var inputs = card.querySelectorAll("input");
     for (var i = 0; i < inputs.length; i++) {
       var el = inputs[i];
@@ -304,6 +321,7 @@
     for (var c = 0; c < cells.length; c++) { cells[c].textContent = "—"; cells[c].classList.remove("cd-bad", "cd-warn", "cd-good"); }
     zfSyncPills(card);
     zfMaybe("zfGuardRecheckSoon");
+    if (focus === false) return;
     for (var f = 0; f < inputs.length; f++) if (!inputs[f].disabled && inputs[f].type !== "hidden" && !inputs[f].hidden) { inputs[f].focus(); break; }
   }
   document.addEventListener("click", function (ev) {
@@ -314,6 +332,80 @@
     if (b.hasAttribute("data-ex")) cardExample(card, b.getAttribute("data-ex"));
     else if (b.hasAttribute("data-clr")) cardClear(card);
   });
+
+  // ---- The calculator pages' samples: every card filled and pressed in page order (the dates
+  // of the moment it is loaded); their Clear empties every card.
+  function fillPage(id) {
+    var r = zfCore.call("sampleCards", { today: zfLocalDate(), now: zfLocalDate(null, 16) });
+    var steps = r.ok && r.fills[id];
+    if (!steps) return false;
+    steps.forEach(function (values) { fillAndPress(values); });
+    return true;
+  }
+  function zfClearCards(id) {
+    var cards = pageOf(id).querySelectorAll("article.card");
+    for (var i = 0; i < cards.length; i++) if (cards[i].querySelector(".ex-bar")) cardClear(cards[i], false);
+    return true;
+  }
+  if (cardInfo) Object.keys(cardInfo.fills).forEach(function (id) {
+    if (pageOf(id) && !ZF_SAMPLES[id]) zfRegisterSample(id, { load: function () { return fillPage(id); }, clear: function () { return zfClearCards(id); } });
+  });
+  // The history page's sample: the engine page's calculators, each entering the history.
+  if (cardInfo && cardInfo.fills.engine && pageOf("history") && pageOf("engine")) {
+    zfRegisterSample("history", { load: function () { go("engine"); var ok = fillPage("engine"); go("history"); return ok; } });
+  }
+
+  // ---- The page example bar: the sample buttons of a page's head move into a bar under it,
+  // with the page's label and line, Example (or Fill all) and, where the page can be cleared,
+  // Clear (or Clear all).
+  function sampleButtons(row) {
+    var out = { load: null, clear: null };
+    var buttons = row.querySelectorAll("button");
+    for (var i = 0; i < buttons.length; i++) {
+      var m = /^\s*(zfSample|zfPageClear)\('([A-Za-z0-9_-]+)'\)\s*;?\s*$/.exec(buttons[i].getAttribute("onclick") || "");
+      if (!m) continue;
+      if (m[1] === "zfSample" && !out.load) { out.load = buttons[i]; out.id = m[2]; }
+      else if (m[1] === "zfPageClear" && !out.clear) { out.clear = buttons[i]; out.clearId = m[2]; }
+    }
+    return out;
+  }
+  function addPageBars() {
+    var bars = cardInfo && cardInfo.bars;
+    if (!bars) return;
+    var rows = document.querySelectorAll("section.page > .sectionhead .sample-row");
+    for (var i = 0; i < rows.length; i++) {
+      var head = rows[i].parentElement, found = sampleButtons(rows[i]);
+      if (!found.load || head.parentElement.querySelector(":scope > .page-ex")) continue;
+      var id = found.id, texts = bars.pages[id] || {};
+      var names = texts.fill ? bars.fillButtons : bars.buttons;
+      var e = ZF_SAMPLES[id] || {};
+      var clear = found.clear && found.clearId === id ? found.clear : null;
+      if (!clear && (typeof e.clear === "function" || PAGES[id])) {
+        clear = document.createElement("button");
+        clear.type = "button";
+        clear.className = "sample-btn";
+      }
+      var bar = document.createElement("div");
+      bar.className = "ex-bar page-ex";
+      bar.innerHTML = "<span>" + esc(texts.label || bars.label) + (texts.desc ? " <small>" + esc(texts.desc) + "</small>" : "") + "</span>";
+      [[found.load, "data-pex", names[0]], [clear, "data-pclr", names[1]]].forEach(function (b) {
+        if (!b[0]) return;
+        b[0].removeAttribute("onclick");
+        b[0].setAttribute(b[1], id);
+        b[0].classList.add("ex-b");
+        b[0].textContent = b[2];
+        bar.appendChild(b[0]);
+      });
+      head.insertAdjacentElement("afterend", bar);
+    }
+  }
+  document.addEventListener("click", function (ev) {
+    var b = ev.target.closest && ev.target.closest(".page-ex [data-pex], .page-ex [data-pclr]");
+    if (!b) return;
+    if (b.hasAttribute("data-pex")) zfSample(b.getAttribute("data-pex"));
+    else zfPageClear(b.getAttribute("data-pclr"));
+  });
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", addPageBars); else addPageBars();
 
   function afterStart() {
     try { addCardExamples(); } catch (e) { log("card examples failed", e); }
@@ -326,6 +418,6 @@
 
   Object.assign(window, {
     ZF_SAMPLES: ZF_SAMPLES, zfRegisterSample: zfRegisterSample, zfSample: zfSample, zfPageClear: zfPageClear,
-    zfSampleTidy: zfSampleTidy, zfRealData: zfRealData, zfRemoveSamples: zfRemoveSamples
+    zfSampleTidy: zfSampleTidy, zfRealData: zfRealData, zfRemoveSamples: zfRemoveSamples, zfClearCards: zfClearCards
   });
 })();

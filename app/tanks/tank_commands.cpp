@@ -652,6 +652,10 @@ Json withoutSampleTank(const Json& v, bool) {
     return out;
 }
 ZF_SAMPLE_FILTER("zefra_engine_tanks_v1", withoutSampleTank, false);
+ZF_SAMPLE_CLEAR_ASK({"tanks", "Clear the sounding sheet?",
+                     "Sample tank, soundings, temperatures, densities, trim and list are cleared. "
+                     "Your own tank tables and saved soundings are kept.",
+                     "Clear sheet", true, "Sounding sheet cleared."});
 ZF_GUARD_RULES(vcf::temperatureGuard({"tank-t"}), vcf::densityGuard({"tank-d", "teDens"}),
                range({"tsTrim"}, 0, 15,
                      "Trim above 15 m is not possible — enter the size of the trim and pick \"by "

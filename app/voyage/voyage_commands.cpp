@@ -15,6 +15,7 @@
 #include "core/text.hpp"
 #include "core/view.hpp"
 #include "shell/guards.hpp"
+#include "shell/samples.hpp"
 #include "shell/store.hpp"
 #include "voyage/route.hpp"
 #include "voyage/voyage.hpp"
@@ -23,6 +24,8 @@ namespace zf::voyage {
 using guards::range;
 ZF_STORE_KEY("zefra_engine_voyages_v1", "voyage bunkers: saved voyages", Array, "");
 ZF_STORE_KEY("zefra_engine_voyage_draft_v1", "voyage bunkers: draft", None, nullptr);
+ZF_SAMPLE_PAGE({"voyage", "zefra_engine_voyage_draft_v1", "zefra_engine_voyages_v1", "saved voyage",
+                "saved voyages"});
 ZF_GUARD_RULES(range({"vpAllow", "vpMargin"}, 0, 100, "Percentage must be 0–100 %."),
                range({"vpEcoSpd", "vpFullSpd"}, 0, 40, "Speed must be 0–40 knots."));
 

@@ -164,13 +164,13 @@ test("a new page in its own folder, with its page table entry, markup and script
       link: document.querySelector('#zfDrawer .zf-link[data-page="probe"]')?.textContent,
       group: document.querySelector('#zfDrawer .zf-link[data-page="probe"]')?.closest(".zf-group").querySelector(".zf-group-t").textContent,
       head: document.querySelector("#probe .sectionhead h2").textContent + " | " + document.querySelector("#probe .sectionhead p").textContent,
-      buttons: [...document.querySelectorAll("#probe .sectionhead .sample-row button")].map((b) => b.id || b.className),
+      buttons: [...document.querySelectorAll("#probe .sectionhead .sample-row button, #probe > .page-ex button")].map((b) => b.id || b.className),
       guide: document.querySelector("#probe .module-guide .guide-body").firstChild.textContent,
       header: document.getElementById("zfPageName").textContent,
       tile: document.querySelector('#hmGroups .hm-tc[data-tool="probe"]')?.textContent,
     }));
     assert.deepEqual(s, { body: "probe", link: "PLProbe Log (test)", group: "Daily work & records", head: "Probe Log | Probe readings <kept> here.",
-      buttons: ["probeSample", "howto-btn"], guide: "Type a reading and press Log.", header: "Probe Log", tile: "Probe Log (test)" });
+      buttons: ["howto-btn", "probeSample"], guide: "Type a reading and press Log.", header: "Probe Log", tile: "Probe Log (test)" });
     await page.locator("#probeQty").pressSequentially("850,5 ");
     await page.click("#probeLog");
     assert.match(await page.textContent("#probeOut"), /^Logged850\.5 m³$/);

@@ -171,10 +171,25 @@ TEST(SampleRemoveAll, SettingsTakesTheJobsOfSampleEquipmentToo) {
 
 namespace {
 TEST(SampleCards, ExamplesByFirstFieldWithLocalDates) {
-    Json r = call("sampleCards", {{"today", "2026-03-01"}});
+    Json r = call("sampleCards", {{"today", "2026-03-01"}, {"now", "2026-03-01T00:07"}});
     EXPECT_EQ(r["cards"]["runStart"],
               (Json{{"runStart", "2026-02-28T08:00"}, {"runEnd", "2026-03-01T08:00"}}));
     EXPECT_EQ(r["cards"]["torque"], (Json{{"torque", "800000"}, {"rpm", "90"}}));
     EXPECT_EQ(r["cards"]["cdUnits"].size(), 34u);  // four fields and five readings of six units
+    // The engine page's running hours: from this minute yesterday (across a month's end) to now.
+    EXPECT_EQ(r["fills"]["engine"][3],
+              (Json{{"runStart", "2026-02-28T00:07"}, {"runEnd", "2026-03-01T00:07"}}));
+    EXPECT_EQ(r["fills"]["machinery"][0].size(), 34u);
+    EXPECT_FALSE(r["fills"].contains("about"));
+    EXPECT_EQ(r["bars"]["pages"]["units"],
+              (Json{{"desc", "Every converter on this page"}, {"fill", true}}));
+}
+
+TEST(SampleClearAsk, TheTankSheetAsksBeforeItIsCleared) {
+    Json ask = call("samplePages", Json::object())["clearAsks"]["tanks"];
+    EXPECT_EQ(ask["title"], "Clear the sounding sheet?");
+    EXPECT_EQ(ask["ok"], "Clear sheet");
+    EXPECT_TRUE(ask["danger"].get<bool>());
+    EXPECT_EQ(ask["notice"], "Sounding sheet cleared.");
 }
 }  // namespace
