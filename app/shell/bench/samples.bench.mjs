@@ -1,5 +1,6 @@
 // Loading each page's sample and restoring the user's data with Clear (dialogs answered yes at
-// once): the slowest page of each, the time from the tap until the page is drawn and stored.
+// once): the slowest page of each, the time from the tap until the page is stored and laid out
+// (the layout forced at the notice, so that work a page leaves to its next frame counts too).
 export default async function ({ browser, openApp, median }) {
   const { context, page } = await openApp(browser);
   const r = await page.evaluate(async () => {
@@ -9,15 +10,18 @@ export default async function ({ browser, openApp, median }) {
     // that says nothing, when the call returns.
     let said = null;
     window.zfToast = () => { if (said) said(); };
+    const laidOut = () => { void document.body.offsetHeight; return performance.now(); };
     const run = (fn) => new Promise((resolve) => {
       let end = 0;
-      said = () => { end = end || performance.now(); };
+      said = () => { end = end || laidOut(); };
       const a = performance.now();
       fn();
-      const sync = performance.now();
+      const sync = laidOut();
       setTimeout(() => resolve((end || sync) - a), 150);
     });
-    const pages = ["noon", "orb", "fuelan", "lubean", "fuel", "tanks", "cii", "discharge", "refrig", "perf", "ffind", "trouble", "makerlib"];
+    // Every page with a sample; the history page's sample is the engine page's, entered in the
+    // history.
+    const pages = Object.keys(ZF_SAMPLES).filter((id) => id !== "history");
     const out = {};
     for (const id of pages) {
       const load = [], clear = [];
@@ -30,10 +34,13 @@ export default async function ({ browser, openApp, median }) {
     return out;
   });
   await context.close();
-  const worst = (k) => Object.entries(r).map(([id, v]) => [id, median(v[k])]).sort((a, b) => b[1] - a[1])[0];
-  const [loadId, load] = worst("load"), [clearId, clear] = worst("clear");
+  const sorted = (k) => Object.entries(r).map(([id, v]) => [id, median(v[k])]).sort((a, b) => b[1] - a[1]);
+  const load = sorted("load"), clear = sorted("clear");
+  const next = (list) => list.slice(1, 3).map(([id, ms]) => `${id} ${ms.toFixed(1)}`).join(", ");
   return [
-    { name: "sample: load a page's sample (slowest page)", value: load.toFixed(1), unit: "ms", note: `${loadId}; target < 50 ms` },
-    { name: "sample: Clear restores the user's data (slowest page)", value: clear.toFixed(1), unit: "ms", note: `${clearId}; target < 50 ms` },
+    { name: "sample: load a page's sample (slowest page)", value: load[0][1].toFixed(1), unit: "ms",
+      note: `${load[0][0]}; then ${next(load)}; ${load.length} pages; target < 50 ms` },
+    { name: "sample: Clear restores the user's data (slowest page)", value: clear[0][1].toFixed(1), unit: "ms",
+      note: `${clear[0][0]}; then ${next(clear)}; target < 50 ms` },
   ];
 }
