@@ -116,11 +116,15 @@
     b.classList.toggle("sim-banner-shd", a.banner.kind === "shd");
     $("simOvr").classList.toggle("sim-on", a.safety.ovr);
     $("simAlarmEmpty").hidden = a.list.length > 0;
+    // the rows drawn again only when the list changes; the values that follow the plant every
+    // second are written into their cells, so that an Ack button is never replaced under a click
     fill("simAlarmList", a.list.map(function (r) {
       return '<tr class="sim-k-' + esc(r.class) + (r.ack ? "" : " sim-unack") + (r.active || r.event ? "" : " sim-gone") + '"><td>' + esc(r.state) +
-        "</td><td>" + esc(r.time) + "</td><td>" + esc(r.tag) + "</td><td>" + esc(r.text) + "</td><td>" + esc(r.value) + "</td><td>" +
+        "</td><td>" + esc(r.time) + "</td><td>" + esc(r.tag) + "</td><td>" + esc(r.text) + "</td><td></td><td>" +
         (r.ack ? "" : '<button type="button" data-sim-ack="' + esc(r.tag) + '">Ack</button>') + "</td></tr>";
     }).join(""));
+    var rows = $("simAlarmList").rows;
+    for (var i = 0; i < rows.length && i < a.list.length; i++) if (rows[i].cells[4].textContent !== a.list[i].value) rows[i].cells[4].textContent = a.list[i].value;
     $("simShdTitle").textContent = a.shutdowns.title;
     fill("simShdList", a.shutdowns.items.map(function (x) { return "<li>" + esc(x) + "</li>"; }).join(""));
     fill("simLog", a.log.slice(-8).map(function (e) {
@@ -173,10 +177,17 @@
     fill("simFaultList", groups.map(function (g) {
       return '<h4 class="sim-fgroup">' + esc(g) + "</h4>" + byGroup[g].map(function (f) {
         return '<div class="sim-fault' + (f.active ? " sim-active" : "") + '"><div><p><b>' + esc(f.name) + '</b></p><p class="desc">' + esc(f.symptoms) + "</p></div><div>" +
-          (f.active ? '<meter min="0" max="100" value="' + esc(String(f.sev)) + '"></meter> ' + esc(f.sevText) + " " : "") +
+          (f.active ? '<meter min="0" max="100" data-sim-sev="' + esc(f.id) + '"></meter> <span data-sim-sevt="' + esc(f.id) + '"></span> ' : "") +
           '<button type="button" data-sim-fault="' + esc(f.id) + '" data-sim-on="' + (f.active ? 1 : 0) + '">' + (f.active ? "Clear" : "Inject") + "</button></div></div>";
       }).join("");
     }).join(""));
+    // the severities that grow are written into the drawn rows (their buttons stay in place)
+    m.faults.forEach(function (f) {
+      if (!f.active) return;
+      var bar = page.querySelector('[data-sim-sev="' + f.id + '"]'), t = page.querySelector('[data-sim-sevt="' + f.id + '"]');
+      if (bar) bar.value = f.sev;
+      if (t && t.textContent !== f.sevText) t.textContent = f.sevText;
+    });
     $("simStopped").textContent = m.stopped;
     $("simCrank").textContent = m.crankcase;
     $("simJobLine").textContent = m.job.line;

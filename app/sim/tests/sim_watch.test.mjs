@@ -176,3 +176,25 @@ test("copying the logbook: a refused clipboard says it could not copy and shows 
   assert.deepEqual(errors, []);
   assert.deepEqual(granted.errors, []);
 });
+
+test("buttons in the fault and alarm lists stay in place while the severities and values change", async () => {
+  const { page, errors } = await openApp(browser, { hash: "sim" });
+  await page.click('[data-sim-reset="sea"]');
+  await page.click('[data-sim-fault="fv"]');
+  await advance(page, 80);
+  await page.click('[data-sim-speed="10"]');
+  await waitText(page, "#simAlarmList", /Exhaust temp deviation unit 3/);
+  const clear = await page.$('[data-sim-fault="fv"]');
+  const ack = await page.$('[data-sim-ack="EXH-DEV-3"]');
+  const sev0 = await page.$eval('[data-sim-sevt="fv"]', (e) => e.textContent);
+  const val0 = await page.$eval("#simAlarmList tr:first-child td:nth-child(5)", (e) => e.textContent);
+  await page.waitForFunction(([s]) => document.querySelector('[data-sim-sevt="fv"]').textContent !== s, [sev0], { timeout: 10000 });
+  await page.waitForFunction(([v]) => document.querySelector("#simAlarmList tr:first-child td:nth-child(5)").textContent !== v, [val0], { timeout: 10000 });
+  assert.equal(await clear.evaluate((b) => b.isConnected), true);
+  assert.equal(await ack.evaluate((b) => b.isConnected), true);
+  await ack.click();
+  assert.equal(await text(page, "#simAlarmMsg"), "Acknowledged.");
+  await clear.click();
+  assert.equal(await text(page, "#simMaintMsg"), "Fault cleared: Fuel valve fault.");
+  assert.deepEqual(errors, []);
+});
