@@ -17,16 +17,17 @@
       (loadError ? " (" + loadError + ")" : "") + ". Open the app in a current Edge or Chrome.";
 
     // A long text (a stored log, a backup) is written by the browser's own encoder, which takes a
-    // fraction of the time of a character-by-character copy; every UTF-16 unit takes at most
-    // three bytes.
+    // fraction of the time of a character-by-character copy, into room for half as many bytes
+    // again as it has characters; a text that needs more is measured and copied as a short one.
     var encoder = typeof TextEncoder === "function" ? new TextEncoder() : null;
     function cstr(text) {
       if (encoder && encoder.encodeInto && text.length > 4096) {
-        var size = text.length * 3 + 1, q = mod._malloc(size);
-        if (!q) throw new Error("out of memory for a text of " + text.length + " characters");
-        var done = encoder.encodeInto(text, mod.HEAPU8.subarray(q, q + size - 1));
-        mod.HEAPU8[q + done.written] = 0;
-        return q;
+        var size = text.length + (text.length >> 1) + 16, q = mod._malloc(size);
+        if (q) {
+          var done = encoder.encodeInto(text, mod.HEAPU8.subarray(q, q + size - 1));
+          if (done.read === text.length) { mod.HEAPU8[q + done.written] = 0; return q; }
+          mod._free(q);
+        }
       }
       var len = mod.lengthBytesUTF8(text) + 1;
       var p = mod._malloc(len);
