@@ -143,6 +143,8 @@ test("the logbook is kept on the device and read back after a reload; its export
   assert.ok(csv.includes("\"1\",\"08:00\",\"entry\",\"-35.0\""), csv);
   assert.ok(csv.includes(",\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"\n"), csv);
   assert.ok(csv.includes(",\"a,b\rc\"\n"), csv);
+  await page.click("#simMute");
+  assert.equal(await text(page, "#simMute"), "Horn muted");
   // written back 1.5 s after the change, and found again after a reload
   await page.click("#simLogRead");
   await page.waitForFunction(() => /Manual reading/.test(localStorage.getItem("zefra_engine_sim_log") || ""), null, { timeout: 10000 });
@@ -152,6 +154,7 @@ test("the logbook is kept on the device and read back after a reload; its export
   const remarks = await page.$$eval("#simElogBody tr td:last-child", (tds) => tds.map((td) => td.textContent));
   assert.equal(remarks[0], "New log session — page loaded, sea passage");
   assert.equal(remarks.filter((r) => r.startsWith("New log session")).length, 2);
+  assert.equal(await text(page, "#simMute"), "Horn muted", "the setting kept");
   assert.deepEqual(errors, []);
 });
 
