@@ -1,8 +1,9 @@
 // Text recognition of scanned pages and photos for the document reader: the picture is deskewed,
 // scaled, greyed, thresholded and contrast-stretched, recognised in two passes (the second a plain
-// black-and-white copy, to cross-check every number), turned when its first pass finds few
-// numbers, and read again with the background flattened when the page reads poorly. The recognition runs in one worker made in memory from the
-// page's packed blocks; the core merges the passes into lines and rates the result.
+// black-and-white copy, to cross-check every number), turned when it lies sideways or its
+// first pass finds few numbers, and read again with the background flattened when the page reads
+// poorly. The recognition runs in one worker made in memory from the page's packed blocks; the
+// core merges the passes into lines and rates the result.
 (function () {
   "use strict";
   var startLimitMs = 60000;   // how long a worker start may take before it is given up
@@ -92,21 +93,50 @@
   }
   function pixels(c) { return ctx(c).getImageData(0, 0, c.width, c.height); }
 
-  // Sideways by the ink profiles (a diagnostic): ink counted per row and per column; lines of text
-  // make the row profile rough. The columns of a table make the column profile rough as well, so
-  // the reading decides the turn by what the first pass finds instead.
-  function sideways(src) {
-    var f = Math.min(1, 700 / Math.max(src.width, src.height)), c = scaled(src, f), d = pixels(c).data;
-    var w = c.width, h = c.height, sum = 0, n = w * h;
-    for (var i = 0; i < n; i++) sum += d[4 * i];
-    var cut = 0.72 * sum / n, rows = new Float64Array(h), cols = new Float64Array(w);
-    for (var y = 0; y < h; y++) for (var x = 0; x < w; x++) if (d[4 * (y * w + x)] < cut) { rows[y]++; cols[x]++; }
-    var rough = function (p) {
-      var s = 0, t = 0;
-      for (var k = 0; k < p.length; k++) { t += p[k]; if (k) s += (p[k] - p[k - 1]) * (p[k] - p[k - 1]); }
-      return t ? s / t : 0;
-    };
-    return rough(cols) > 1.8 * rough(rows);
+  // Sideways: the marks of ink (characters, or parts of them) found on a copy of at most 1400 px,
+  // and for each the direction of its nearest neighbour. In lines of text, and in the numbers of a
+  // table, the nearest mark is the next character beside it; on a page lying sideways it is above
+  // or below. The page is sideways when clearly more neighbours lie above or below than beside.
+  function sideways(src) { return isSideways(inkNeighbours(src)); }
+  function isSideways(r) { return r.marks >= 50 && r.above > 2 * r.beside; }
+  function inkNeighbours(src) {
+    var f = Math.min(1, 1400 / Math.max(src.width, src.height)), c = scaled(src, f), d = pixels(c).data;
+    var w = c.width, h = c.height, n = w * h, grey = new Uint8ClampedArray(n), hist = new Float64Array(256);
+    for (var i = 0; i < n; i++) { var v = Math.floor(0.3 * d[4 * i] + 0.59 * d[4 * i + 1] + 0.11 * d[4 * i + 2]); grey[i] = v; hist[v]++; }
+    var cut = otsu(hist, n), label = new Int32Array(n), stack = new Int32Array(n), marks = [];
+    for (var p = 0; p < n; p++) {
+      if (label[p] || grey[p] >= cut) continue;
+      var top = 0, x0 = w, x1 = -1, y0 = h, y1 = -1, count = 0;
+      label[p] = marks.length + 1; stack[top++] = p;
+      while (top) {
+        var q = stack[--top], x = q % w, y = (q - x) / w;
+        count++;
+        if (x < x0) x0 = x; if (x > x1) x1 = x; if (y < y0) y0 = y; if (y > y1) y1 = y;
+        var around = [x > 0 ? q - 1 : -1, x < w - 1 ? q + 1 : -1, y > 0 ? q - w : -1, y < h - 1 ? q + w : -1];
+        for (var k = 0; k < 4; k++) {
+          var r = around[k];
+          if (r >= 0 && !label[r] && grey[r] < cut) { label[r] = label[p]; stack[top++] = r; }
+        }
+      }
+      var bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+      marks.push(count >= 4 && bw <= 40 && bh <= 40 ? { x: (x0 + x1) / 2, y: (y0 + y1) / 2 } : null);
+    }
+    var pts = marks.filter(Boolean), cell = 24, grid = {};
+    pts.forEach(function (m) { var key = Math.floor(m.x / cell) + "," + Math.floor(m.y / cell); (grid[key] = grid[key] || []).push(m); });
+    var beside = 0, above = 0;
+    pts.forEach(function (m) {
+      var gx = Math.floor(m.x / cell), gy = Math.floor(m.y / cell), best = Infinity, bx = 0, by = 0;
+      for (var dy = -1; dy <= 1; dy++) for (var dx = -1; dx <= 1; dx++) {
+        (grid[(gx + dx) + "," + (gy + dy)] || []).forEach(function (o) {
+          if (o === m) return;
+          var e = (o.x - m.x) * (o.x - m.x) + (o.y - m.y) * (o.y - m.y);
+          if (e < best) { best = e; bx = o.x - m.x; by = o.y - m.y; }
+        });
+      }
+      if (best === Infinity) return;
+      if (Math.abs(bx) > Math.abs(by)) beside++; else above++;
+    });
+    return { marks: pts.length, beside: beside, above: above };
   }
 
   // Deskew: the angle whose projection of the ink makes the sharpest line profile.
@@ -219,16 +249,16 @@
   function middle(x0, y0, x1, y1, w, h) { return x0 >= 0.2 * w && x1 <= 0.8 * w && y0 >= 0.25 * h && y1 <= 0.75 * h; }
 
   // Best orientation: the middle of the page read at each turn; a turn with clearly more
-  // confident numbers than the best before it wins. `known`: the count at 0° (the words of the
-  // first pass in the middle), so 0° is not read again. The quarter turns come first (a photo
-  // lies sideways more often than upside down); a turn that reads as an upright page ends it.
-  function bestTurn(w, src, known) {
+  // confident numbers than the best before it wins. `known`: the count at 0° when the first pass
+  // has read the page as it lies (its words in the middle), so 0° is not read again; `turns`: the
+  // turns to read. A turn that reads as an upright page ends it.
+  function bestTurn(w, src, known, turns) {
     var crop = canvas(src.width * 0.6, src.height * 0.5);
     ctx(crop).drawImage(src, src.width * 0.2, src.height * 0.25, crop.width, crop.height, 0, 0, crop.width, crop.height);
     if (crop.width > 1400) crop = scaled(crop, 1400 / crop.width);
-    var best = -1, at = 0, turns = [90, 270, 180];
+    var best = -1, at = 0;
     var count = function (turn, n) { if (n > 1.3 * best + 2) { best = n; at = turn; } };
-    count(0, known);
+    if (known != null) count(0, known);
     var step = function (i) {
       if (i === turns.length || (at && best >= UPRIGHT_NUMBERS)) return Promise.resolve(at);
       return recognise(w, turned(crop, turns[i]), null, "turn probe " + turns[i] + "°").then(function (d) {
@@ -281,8 +311,10 @@
     return firstPass(w, src, turn, progress, opts).then(function (one) { return secondPass(w, one, progress, opts); });
   }
 
-  // One image to one page. The first pass reads the image as it lies; when it finds few confident
-  // numbers, the middle of the page is read at the other turns and the best turn is read instead.
+  // One image to one page. A page the sideways test finds lying sideways has its middle read at
+  // both quarter turns first. Otherwise the first pass reads the image as it lies; when it finds
+  // few confident numbers, the middle of the page is read at the other turns and the best turn is
+  // read instead.
   // A page that still reads poorly is read again with the background flattened.
   // opts: forLab (rate by confident numbers instead of the tank table measure).
   function readImage(src, progress, opts) {
@@ -293,12 +325,21 @@
     var t0 = now();
     return startWorker().then(function (w) {
       took("worker start", t0);
-      return firstPass(w, src, 0, report, forLab).then(function (one) {
-        var n = confidentNumbers(one.words);
-        if (n >= UPRIGHT_NUMBERS) return one;
-        var known = confidentNumbers(one.words.filter(function (x) { return middle(x.x0, x.y0, x.x1, x.y1, one.width, one.height); }));
-        return bestTurn(w, src, known).then(function (turn) { return turn ? firstPass(w, src, turn, report, forLab) : one; });
-      }).then(function (one) {
+      var asItLies = function () {
+        return firstPass(w, src, 0, report, forLab).then(function (one) {
+          var n = confidentNumbers(one.words);
+          if (n >= UPRIGHT_NUMBERS) return one;
+          var known = confidentNumbers(one.words.filter(function (x) { return middle(x.x0, x.y0, x.x1, x.y1, one.width, one.height); }));
+          // The lines run across (the sideways test): upside down is the likely turn.
+          return bestTurn(w, src, known, [180, 90, 270]).then(function (turn) { return turn ? firstPass(w, src, turn, report, forLab) : one; });
+        });
+      };
+      var t1 = now(), ink = inkNeighbours(src), side = isSideways(ink);
+      took("sideways test: " + ink.beside + " marks beside, " + ink.above + " above or below", t1);
+      var first = !side ? asItLies() : bestTurn(w, src, null, [90, 270]).then(function (turn) {
+        return turn ? firstPass(w, src, turn, report, forLab) : asItLies();
+      });
+      return first.then(function (one) {
         return secondPass(w, one, report, forLab);
       }).then(function (res) {
         if (res.q >= 40) return res;

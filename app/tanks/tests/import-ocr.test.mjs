@@ -87,6 +87,37 @@ for (const [file, name, least] of pictures) {
   });
 }
 
+// The sideways test on the test photos, upright again and turned: a table of figures is not taken
+// for a page lying sideways, and an upside-down page is not sideways.
+test("the sideways test tells a page lying sideways from an upright or upside-down one", async () => {
+  const { context, page } = await openApp(browser, { hash: "tanks" });
+  const photo = (name) => "data:image/jpeg;base64," + readFileSync(path.join(FIX, name)).toString("base64");
+  const seen = await page.evaluate(async ([side, upsideDown]) => {
+    const picture = async (url, turn) => {
+      const img = new Image();
+      img.src = url;
+      await img.decode();
+      const c = document.createElement("canvas");
+      const quarter = turn % 180 !== 0;
+      c.width = quarter ? img.naturalHeight : img.naturalWidth;
+      c.height = quarter ? img.naturalWidth : img.naturalHeight;
+      const g = c.getContext("2d");
+      g.translate(c.width / 2, c.height / 2);
+      g.rotate((turn * Math.PI) / 180);
+      g.drawImage(img, -img.naturalWidth / 2, -img.naturalHeight / 2);
+      return c;
+    };
+    return {
+      sideways: zfTankDbg.sideways(await picture(side, 0)),
+      upright: zfTankDbg.sideways(await picture(side, 270)),
+      upsideDown: zfTankDbg.sideways(await picture(upsideDown, 0)),
+      turnedBack: zfTankDbg.sideways(await picture(upsideDown, 90)),
+    };
+  }, [photo("photo-ullage-sideways.jpg"), photo("photo-ullage-upside-down.jpg")]);
+  assert.deepEqual(seen, { sideways: true, upright: false, upsideDown: false, turnedBack: true });
+  await context.close();
+});
+
 test("a recognition library that cannot start ends with a message, not a wait", async () => {
   const { context, page } = await openApp(browser, { hash: "tanks" });
   await page.evaluate(() => {
