@@ -107,11 +107,16 @@ for (const row of ROWS) {
     for (const k of row.kept || []) assert.equal(shown[k], start[k], `${k} is not touched by the sample`);
     if (row.cards) {
       const filled = await page.evaluate((id) => {
-        const fills = zfCore.call("sampleCards", { today: zfLocalDate(), now: zfLocalDate(null, 16) }).fills[id];
-        return fills.map((values) => {
+        // the sample's times are this minute's: the one now or, when a minute has turned since
+        // the sample was loaded, the one before
+        const at = (ms) => zfCore.call("sampleCards", { today: zfLocalDate(ms), now: zfLocalDate(ms, 16) }).fills[id];
+        const now = Date.now(), fills = at(now), before = at(now - 60000);
+        return fills.map((values, n) => {
           const card = document.getElementById(Object.keys(values)[0]).closest("article.card");
           const box = card.querySelector(".result");
-          return { card: card.id, wrong: Object.keys(values).filter((k) => document.getElementById(k)?.value !== values[k]),
+          const wrongOf = (v) => Object.keys(v).filter((k) => document.getElementById(k)?.value !== v[k]);
+          const wrong = wrongOf(values).length ? wrongOf(before[n]) : [];
+          return { card: card.id, wrong,
             shown: box.style.display !== "none" && box.textContent.trim() !== "" && !/Check your input/.test(box.textContent) };
         });
       }, row.page);
