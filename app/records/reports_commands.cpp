@@ -10,32 +10,35 @@
 namespace zf::reports {
 namespace {
 
-const char* const kFields[] = {"rgType",     "rgVessel",    "rgDate",  "rgTime",    "rgLocation",
-                               "rgPrepared", "rgEquipment", "rgTag",   "rgDetails", "rgReadings",
-                               "rgActions",  "rgStatus",    "rgFollow"};
+// The form's fields: the page's element id and the member it fills.
+struct FieldRef {
+    const char* id;
+    std::string Form::*member;
+};
+const FieldRef kFields[] = {{"rgType", &Form::type},           {"rgVessel", &Form::vessel},
+                            {"rgDate", &Form::date},           {"rgTime", &Form::time},
+                            {"rgLocation", &Form::location},   {"rgPrepared", &Form::prepared},
+                            {"rgEquipment", &Form::equipment}, {"rgTag", &Form::tag},
+                            {"rgDetails", &Form::details},     {"rgReadings", &Form::readings},
+                            {"rgActions", &Form::actions},     {"rgStatus", &Form::status},
+                            {"rgFollow", &Form::follow}};
+
+Json fieldIds() {
+    Json ids = Json::array();
+    for (const auto& field : kFields) ids.push_back(field.id);
+    return ids;
+}
 
 Form formOf(const Json& a) {
     Form f;
-    f.type = args::str(a, "rgType");
-    f.vessel = args::str(a, "rgVessel");
-    f.date = args::str(a, "rgDate");
-    f.time = args::str(a, "rgTime");
-    f.location = args::str(a, "rgLocation");
-    f.prepared = args::str(a, "rgPrepared");
-    f.equipment = args::str(a, "rgEquipment");
-    f.tag = args::str(a, "rgTag");
-    f.details = args::str(a, "rgDetails");
-    f.readings = args::str(a, "rgReadings");
-    f.actions = args::str(a, "rgActions");
-    f.status = args::str(a, "rgStatus");
-    f.follow = args::str(a, "rgFollow");
+    for (const auto& field : kFields) f.*field.member = args::str(a, field.id);
     return f;
 }
 
 Json cmdSetup(const Json&) {
     Json t = Json::array();
     for (const auto& x : templates()) t.push_back({x.id, x.name});
-    return Json{{"templates", t}, {"statuses", statuses()}, {"fields", kFields}};
+    return Json{{"templates", t}, {"statuses", statuses()}, {"fields", fieldIds()}};
 }
 
 Json cmdPreview(const Json& a) {
@@ -64,7 +67,8 @@ Json cmdLoad(const Json& a) {
     const Json& d = a.contains("draft") ? a["draft"] : none;
     Json out = Json::object();
     if (d.is_object())
-        for (const char* k : kFields) {
+        for (const auto& field : kFields) {
+            const char* k = field.id;
             auto it = d.find(k);
             if (it == d.end() || !it->is_string()) continue;
             const std::string v = it->get<std::string>();
